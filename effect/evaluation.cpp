@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "effect/prefetch.h"
 #include "effect/spark_types.h"
 
 void evaluate(void *instance, DisplacementAccess *access) noexcept {
@@ -14,11 +13,10 @@ void evaluate(void *instance, DisplacementAccess *access) noexcept {
         return;
     }
     const int32_t k = sparks.cursor;
-    plix::prefetchForRead(sparks.points, k, count);
     // One 24-byte copy (a 16-byte and an 8-byte store): a host that reads the
     // position as one block then gets it from the store buffer, which three
     // separate 8-byte stores would not let it do.
-    std::memcpy(access->newPos, sparks.points[k].pos, sizeof access->newPos);
+    std::memcpy(access->newPos, sparks.points.pos[k], sizeof access->newPos);
     if (k < count - 1) sparks.cursor = k + 1;
 }
 

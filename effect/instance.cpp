@@ -5,6 +5,7 @@
 
 #include "effect/host_services.h"
 #include "effect/launch.h"
+#include "effect/spark_arrays.h"
 
 void applyDefaults(SparkSettings &sparks) noexcept {
     sparks.time = 0.0;
@@ -33,13 +34,9 @@ void *createInstance(void *, void *context, const char **) noexcept {
         std::free(inst);
         return nullptr;
     }
-    if (sparks.pointCount > 0) {
-        sparks.points = static_cast<SparkPoint *>(
-            std::calloc(static_cast<size_t>(sparks.pointCount), sizeof(SparkPoint)));
-        if (!sparks.points) {
-            std::free(inst);
-            return nullptr;
-        }
+    if (!plix::allocateSparkArrays(sparks.pointCount, sparks.points)) {
+        std::free(inst);
+        return nullptr;
     }
     applyDefaults(sparks);
     randomiseVelocities(sparks);
@@ -56,7 +53,7 @@ void *createInstance(void *, void *context, const char **) noexcept {
 void destroyInstance(void *instance) noexcept {
     auto *inst = static_cast<EffectInstance *>(instance);
     if (!inst) return;
-    std::free(inst->sparks.points);
+    plix::releaseSparkArrays(inst->sparks.points);
     std::free(inst);
 }
 
@@ -82,9 +79,10 @@ const char *copyInstance(void *destination, void *source) noexcept {
     // Keep the launch data consistent with the copied settings: take the
     // source's sparks over when the arrays match, else draw them afresh.
     if (d.pointCount == s.pointCount) {
-        for (int32_t i = 0; i < d.pointCount; ++i) {
-            std::memcpy(d.points[i].velocity, s.points[i].velocity, sizeof d.points[i].velocity);
-            d.points[i].lifetime = s.points[i].lifetime;
+        if (d.pointCount > 0) {
+            const size_t n = static_cast<size_t>(d.pointCount);
+            std::memcpy(d.points.velocity, s.points.velocity, n * sizeof(SparkTriple));
+            std::memcpy(d.points.lifetime, s.points.lifetime, n * sizeof(int32_t));
         }
     } else {
         randomiseVelocities(d);

@@ -43,7 +43,7 @@ uint32_t drawVelocities(const VelocityDraw &d, SparkSettings &sparks, uint32_t s
     constexpr int drawsPerPoint = int{speedDrawn} + int{spreadDrawn} + 1;
     const GeneratorJump nextPoint = drawsPerPoint == 1 ? oneDraw : drawsPerPoint == 2 ? twoDraws : threeDraws;
     const int32_t count = sparks.pointCount;
-    SparkPoint *points = sparks.points;
+    SparkTriple *velocity = sparks.points.velocity;
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t draws[3] = {oneDraw(state), twoDraws(state), threeDraws(state)};
         int next = 0;
@@ -54,7 +54,7 @@ uint32_t drawVelocities(const VelocityDraw &d, SparkSettings &sparks, uint32_t s
         const CosSin el = inTable ? DegreeTable::at(e - d.elevationBase)
                                   : DegreeTable::of(plix::wrapSub(e, d.elevationBase));
         const CosSin &az = DegreeTable::at(azimuth);
-        double *v = points[i].velocity;
+        double *v = velocity[i];
         v[0] = az.cos * el.cos * speed;
         v[1] = el.sin * speed;
         v[2] = az.sin * el.cos * speed;
@@ -104,10 +104,10 @@ void randomiseLifetimes(SparkSettings &sparks) noexcept {
     const int32_t count = sparks.pointCount;
     if (count <= 0) return;
     const int32_t ageMin = sparks.ageMin;
-    SparkPoint *points = sparks.points;
+    int32_t *lifetimes = sparks.points.lifetime;
     if (sparks.ageMax <= ageMin) { // no draw: every lifetime is ageMin (1 for 0)
         const int32_t lifetime = ageMin == 0 ? 1 : ageMin;
-        for (int32_t i = 0; i < count; ++i) points[i].lifetime = lifetime;
+        for (int32_t i = 0; i < count; ++i) lifetimes[i] = lifetime;
         return;
     }
     const DrawRemainder range(plix::wrapSub(sparks.ageMax, ageMin));
@@ -120,13 +120,13 @@ void randomiseLifetimes(SparkSettings &sparks) noexcept {
     uint32_t state = randomState;
     int32_t i = 0;
     for (; i + 1 < count; i += 2) {
-        points[i].lifetime = lifetimeOf(oneDraw(state));
+        lifetimes[i] = lifetimeOf(oneDraw(state));
         state = twoDraws(state);
-        points[i + 1].lifetime = lifetimeOf(state);
+        lifetimes[i + 1] = lifetimeOf(state);
     }
     if (i < count) {
         state = oneDraw(state);
-        points[i].lifetime = lifetimeOf(state);
+        lifetimes[i] = lifetimeOf(state);
     }
     randomState = state;
 }

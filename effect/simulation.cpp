@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "effect/host_services.h"
-#include "effect/prefetch.h"
 #include "effect/schedule.h"
 
 namespace {
@@ -31,10 +30,9 @@ plix::Vec3 ballisticOffset(double t, double gravity, const plix::Vec3 &w) noexce
     return {t * w.x, t * w.y - t * t * gravity * 0.5, t * w.z};
 }
 
-void scheduleSpark(int32_t index, SparkSettings &sparks) noexcept {
-    SparkPoint &spark = sparks.points[index];
+void scheduleSpark(int32_t index, const SparkSettings &sparks, uint8_t &dead, double &birthTime) noexcept {
     plix::ScheduleWalk<plix::Int128>(plix::ScheduleFrame(sparks), index)
-        .next(spark.lifetime, spark.dead, spark.birthTime);
+        .next(sparks.points.lifetime[index], dead, birthTime);
 }
 
 namespace {
@@ -44,7 +42,10 @@ namespace {
 template <class Product>
 PLIX_SCALAR_LOADS void simulateStarted(SparkSettings &sparks, const double parked[3]) noexcept {
     const int32_t count = sparks.pointCount;
-    SparkPoint *points = sparks.points;
+    SparkTriple *const pos = sparks.points.pos;
+    const SparkTriple *const velocity = sparks.points.velocity;
+    double *const ages = sparks.points.age;
+    const int32_t *const lifetimes = sparks.points.lifetime;
     // Constant over the frame: the host's entry, the object, time and gravity.
     ItemParamFunc *const itemParam = plix::host::itemParamEntry();
     void *const item = sparks.objectItem;
@@ -53,44 +54,33 @@ PLIX_SCALAR_LOADS void simulateStarted(SparkSettings &sparks, const double parke
     plix::ScheduleWalk<Product> schedule(plix::ScheduleFrame(sparks), 0);
     // The schedule runs one spark ahead of the flight, so that whether the
     // next spark flies is known before this spark's host calls are made.
-    uint8_t nextDead = points[0].dead;
-    double nextBirth = points[0].birthTime;
-    schedule.next(points[0].lifetime, nextDead, nextBirth);
+    uint8_t nextDead = 1;
+    double nextBirth = 0.0;
+    schedule.next(lifetimes[0], nextDead, nextBirth);
     for (int32_t i = 0; i < count; ++i) {
-        plix::prefetchForWrite(points, i, count);
-        SparkPoint &spark = points[i];
         const uint8_t dead = nextDead;
         const double birth = nextBirth;
-        if (i + 1 < count) {
-            const SparkPoint &following = points[i + 1];
-            nextDead = following.dead;
-            nextBirth = following.birthTime;
-            schedule.next(following.lifetime, nextDead, nextBirth);
-        }
+        if (i + 1 < count) schedule.next(lifetimes[i + 1], nextDead, nextBirth);
         if (dead == 1) {
-            if (spark.dead != 1) spark.dead = 1;
-            storeIfChanged(spark.birthTime, birth);
-            for (int k = 0; k < 3; ++k) storeIfChanged(spark.pos[k], parked[k]);
+            for (int k = 0; k < 3; ++k) storeIfChanged(pos[i][k], parked[k]);
             continue;
         }
-        spark.dead = 0;
-        spark.birthTime = birth;
         const double age = now - birth;
         double ax[3], ay[3], az[3], origin[3];
         itemParam(item, PLIX_PARAM_RIGHT, birth, ax);
         itemParam(item, PLIX_PARAM_UP, birth, ay);
         itemParam(item, PLIX_PARAM_FORWARD, birth, az);
-        const double *v = spark.velocity;
+        const double *v = velocity[i];
         // Each component: x-axis and z-axis terms first, then the y-axis term.
         const plix::Vec3 w = {(ax[0] * v[0] + az[0] * v[2]) + ay[0] * v[1],
-                        (ax[1] * v[0] + az[1] * v[2]) + ay[1] * v[1],
-                        (ax[2] * v[0] + az[2] * v[2]) + ay[2] * v[1]};
+                              (ax[1] * v[0] + az[1] * v[2]) + ay[1] * v[1],
+                              (ax[2] * v[0] + az[2] * v[2]) + ay[2] * v[1]};
         const plix::Vec3 offset = ballisticOffset(age, gravity, w);
         itemParam(item, PLIX_PARAM_W_POSITION, birth, origin);
-        spark.pos[0] = offset.x + origin[0];
-        spark.pos[1] = offset.y + origin[1];
-        spark.pos[2] = offset.z + origin[2];
-        spark.age = age;
+        pos[i][0] = offset.x + origin[0];
+        pos[i][1] = offset.y + origin[1];
+        pos[i][2] = offset.z + origin[2];
+        ages[i] = age;
     }
 }
 
@@ -100,12 +90,10 @@ void simulateSparks(SparkSettings &sparks) noexcept {
     const int32_t count = sparks.pointCount;
     if (count <= 0) return;
     const double parked[3] = {sparks.avoidPos[0], sparks.avoidPos[1], sparks.avoidPos[2]};
-    SparkPoint *points = sparks.points;
     if (!hasStarted(sparks)) {
-        for (int32_t i = 0; i < count; ++i) {
-            plix::prefetchForRead(points, i, count);
-            for (int k = 0; k < 3; ++k) storeIfChanged(points[i].pos[k], parked[k]);
-        }
+        SparkTriple *const pos = sparks.points.pos;
+        for (int32_t i = 0; i < count; ++i)
+            for (int k = 0; k < 3; ++k) storeIfChanged(pos[i][k], parked[k]);
         return;
     }
     if (plix::ScheduleFrame(sparks).productFits64()) simulateStarted<int64_t>(sparks, parked);
@@ -126,14 +114,14 @@ const char *newTime(void *instance, int frame, double time) noexcept {
     void *const ageBuffer = inst->ageBuffer;
     void *const enableBuffer = inst->enableBuffer;
     static constexpr unsigned char enabled = 1;
-    const SparkPoint *points = sparks.points;
+    const SparkTriple *const pos = sparks.points.pos;
+    const double *const ages = sparks.points.age;
+    const int32_t *const lifetimes = sparks.points.lifetime;
     const int32_t count = sparks.pointCount;
     for (int32_t i = 0; i < count; ++i) {
-        plix::prefetchForRead(points, i, count);
-        const SparkPoint &spark = points[i];
-        const float position[3] = {static_cast<float>(spark.pos[0]), static_cast<float>(spark.pos[1]),
-                                   static_cast<float>(spark.pos[2])};
-        const float age = static_cast<float>(spark.age / static_cast<double>(spark.lifetime) * 30.0);
+        const float position[3] = {static_cast<float>(pos[i][0]), static_cast<float>(pos[i][1]),
+                                   static_cast<float>(pos[i][2])};
+        const float age = static_cast<float>(ages[i] / static_cast<double>(lifetimes[i]) * 30.0);
         setParticle(positionBuffer, i, position);
         setParticle(ageBuffer, i, &age);
         setParticle(enableBuffer, i, &enabled);

@@ -1,16 +1,20 @@
 // The effect's plain data: one EffectInstance per application of the effect,
-// its SparkSettings block, and one SparkPoint per point of the object.
+// its SparkSettings block, and the sparks' arrays, one spark per point.
 #pragma once
 
 #include <cstdint>
 
-struct SparkPoint {
-    double pos[3];      // position for the current frame
-    double velocity[3]; // launch velocity in the object's axes
-    int32_t lifetime;   // frames; never 0 once drawn
-    uint8_t dead;       // 1 = not in flight this frame
-    double age;         // seconds since birth (kept while parked)
-    double birthTime;   // seconds
+// One spark's position or velocity: x, y, z.
+using SparkTriple = double[3];
+
+// The sparks, one field per array (index = point index), in the order the
+// frame's walks read them. What a spark needs between frames and nothing
+// else: whether it flies and when it was born are formed afresh each frame.
+struct SparkArrays {
+    SparkTriple *pos;      // position for the current frame, handed out as is
+    SparkTriple *velocity; // launch velocity in the object's axes
+    double *age;           // seconds since birth (kept while parked)
+    int32_t *lifetime;     // frames; never 0 once drawn
 };
 
 struct SparkSettings {
@@ -30,7 +34,7 @@ struct SparkSettings {
     int32_t birthRate;
     int32_t recycle; // recycling only when exactly 1
     int32_t startFrame;
-    SparkPoint *points;
+    SparkArrays points;
     double avoidPos[3];
 };
 

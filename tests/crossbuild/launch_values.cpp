@@ -30,10 +30,13 @@ void print(const char *label, long index, std::initializer_list<double> values) 
 }
 
 void printLaunches(const char *label, int32_t spreadMin, int32_t spreadMax, int32_t count) {
-    std::vector<SparkPoint> points(static_cast<std::size_t>(count));
+    const std::size_t n = static_cast<std::size_t>(count);
+    std::vector<double> velocities(3 * n);
+    std::vector<int32_t> lifetimes(n);
     SparkSettings sparks{};
     sparks.pointCount = count;
-    sparks.points = points.data();
+    sparks.points.velocity = reinterpret_cast<SparkTriple *>(velocities.data());
+    sparks.points.lifetime = lifetimes.data();
     sparks.v0Min = 1.0;
     sparks.v0Max = 4.0;
     sparks.spreadMin = spreadMin;
@@ -43,8 +46,8 @@ void printLaunches(const char *label, int32_t spreadMin, int32_t spreadMax, int3
     randomiseVelocities(sparks);
     randomiseLifetimes(sparks);
     for (int32_t i = 0; i < count; ++i) {
-        const SparkPoint &p = points[static_cast<std::size_t>(i)];
-        print(label, i, {p.velocity[0], p.velocity[1], p.velocity[2], static_cast<double>(p.lifetime)});
+        const double *v = sparks.points.velocity[i];
+        print(label, i, {v[0], v[1], v[2], static_cast<double>(sparks.points.lifetime[i])});
     }
 }
 

@@ -35,22 +35,21 @@ bool tookDraws(int count) {
     return true;
 }
 
-double speedOf(const SparkPoint &p) {
-    const double *v = p.velocity;
+double speedOf(const double *v) {
     return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
 // Whole degrees between a launch direction and the object's +Y axis.
-double degreesFromUp(const SparkPoint &p) {
-    return 90.0 - std::asin(p.velocity[1] / speedOf(p)) / degreesToRadians;
+double degreesFromUp(const double *v) {
+    return 90.0 - std::asin(v[1] / speedOf(v)) / degreesToRadians;
 }
 
-void expectVelocity(const SparkPoint &p, double speed, int elevation, int azimuth) {
+void expectVelocity(const double *v, double speed, int elevation, int azimuth) {
     const double el = elevation * degreesToRadians;
     const double az = azimuth * degreesToRadians;
-    EXPECT_EQ(p.velocity[0], std::cos(az) * std::cos(el) * speed);
-    EXPECT_EQ(p.velocity[1], std::sin(el) * speed);
-    EXPECT_EQ(p.velocity[2], std::sin(az) * std::cos(el) * speed);
+    EXPECT_EQ(v[0], std::cos(az) * std::cos(el) * speed);
+    EXPECT_EQ(v[1], std::sin(el) * speed);
+    EXPECT_EQ(v[2], std::sin(az) * std::cos(el) * speed);
 }
 
 } // namespace
@@ -80,18 +79,18 @@ TEST(LaunchDraws, TwoPointWorkedExample) {
         TestInstance block(2);
         randomiseVelocities(block.sparks());
         randomiseLifetimes(block.sparks());
-        const SparkPoint &p0 = block.points[0];
-        const SparkPoint &p1 = block.points[1];
-        EXPECT_NEAR(p0.velocity[0], -1.117952, 1e-6);
-        EXPECT_NEAR(p0.velocity[1], 0.412232, 1e-6);
-        EXPECT_NEAR(p0.velocity[2], -0.753889, 1e-6);
-        expectVelocity(p0, 41 * 0.01 + 1.0, 17, 214);
-        EXPECT_NEAR(p1.velocity[0], -0.876835, 1e-6);
-        EXPECT_NEAR(p1.velocity[1], -0.034904, 1e-6);
-        EXPECT_NEAR(p1.velocity[2], -1.797204, 1e-6);
-        expectVelocity(p1, 100 * 0.01 + 1.0, -1, 244);
-        EXPECT_EQ(p0.lifetime, 38);
-        EXPECT_EQ(p1.lifetime, 18);
+        const double *v0 = block.points().velocity[0];
+        const double *v1 = block.points().velocity[1];
+        EXPECT_NEAR(v0[0], -1.117952, 1e-6);
+        EXPECT_NEAR(v0[1], 0.412232, 1e-6);
+        EXPECT_NEAR(v0[2], -0.753889, 1e-6);
+        expectVelocity(v0, 41 * 0.01 + 1.0, 17, 214);
+        EXPECT_NEAR(v1[0], -0.876835, 1e-6);
+        EXPECT_NEAR(v1[1], -0.034904, 1e-6);
+        EXPECT_NEAR(v1[2], -1.797204, 1e-6);
+        expectVelocity(v1, 100 * 0.01 + 1.0, -1, 244);
+        EXPECT_EQ(block.points().lifetime[0], 38);
+        EXPECT_EQ(block.points().lifetime[1], 18);
     });
 }
 
@@ -100,7 +99,7 @@ TEST(LaunchDraws, OnePointTakesThreeVelocityDrawsThenOneLifetimeDraw) {
         TestInstance block(1);
         randomiseVelocities(block.sparks());
         randomiseLifetimes(block.sparks());
-        EXPECT_EQ(block.points[0].lifetime, 10); // 10 + 26500 mod 50
+        EXPECT_EQ(block.points().lifetime[0], 10); // 10 + 26500 mod 50
         EXPECT_TRUE(tookDraws(4));
     });
 }
@@ -124,7 +123,7 @@ TEST(LaunchDraws, SpeedStepsFollowDoubleArithmetic) {
             block.sparks().v0Min = c.v0Min;
             block.sparks().v0Max = c.v0Max;
             randomiseVelocities(block.sparks());
-            EXPECT_NEAR(speedOf(block.points[0]), c.firstSpeed, 1e-12) << c.v0Min << " " << c.v0Max;
+            EXPECT_NEAR(speedOf(block.points().velocity[0]), c.firstSpeed, 1e-12) << c.v0Min << " " << c.v0Max;
             EXPECT_TRUE(tookDraws(c.drawsPerPoint)) << c.v0Min << " " << c.v0Max;
         });
 }
@@ -135,9 +134,9 @@ TEST(LaunchDraws, ReversedSpeedsStayInHundredthsAboveMinimum) {
         block.sparks().v0Min = 5.0;
         block.sparks().v0Max = 4.0;
         randomiseVelocities(block.sparks());
-        for (const SparkPoint &p : block.points) {
-            ASSERT_GE(speedOf(p), 5.0 - 1e-9);
-            ASSERT_LE(speedOf(p), 5.99 + 1e-9);
+        for (size_t i = 0; i < block.count(); ++i) {
+            ASSERT_GE(speedOf(block.points().velocity[i]), 5.0 - 1e-9);
+            ASSERT_LE(speedOf(block.points().velocity[i]), 5.99 + 1e-9);
         }
     });
 }
@@ -148,15 +147,15 @@ TEST(LaunchDraws, SpreadBoundsSetTheAngleFromUp) {
         fixed.sparks().spreadMin = 30;
         fixed.sparks().spreadMax = 30;
         randomiseVelocities(fixed.sparks());
-        for (const SparkPoint &p : fixed.points) ASSERT_NEAR(degreesFromUp(p), 30.0, 1e-6);
+        for (size_t i = 0; i < fixed.count(); ++i) ASSERT_NEAR(degreesFromUp(fixed.points().velocity[i]), 30.0, 1e-6);
 
         TestInstance cone(2000);
         cone.sparks().spreadMin = 0;
         cone.sparks().spreadMax = 30;
         randomiseVelocities(cone.sparks());
         int lowest = 90, highest = 0;
-        for (const SparkPoint &p : cone.points) {
-            const int fromUp = static_cast<int>(std::lround(degreesFromUp(p)));
+        for (size_t i = 0; i < cone.count(); ++i) {
+            const int fromUp = static_cast<int>(std::lround(degreesFromUp(cone.points().velocity[i])));
             lowest = std::min(lowest, fromUp);
             highest = std::max(highest, fromUp);
         }
@@ -186,9 +185,9 @@ TEST(LaunchDraws, LifetimeRanges) {
             block.sparks().ageMax = c.ageMax;
             randomiseLifetimes(block.sparks());
             int32_t lowest = INT_MAX, highest = INT_MIN;
-            for (const SparkPoint &p : block.points) {
-                lowest = std::min(lowest, p.lifetime);
-                highest = std::max(highest, p.lifetime);
+            for (size_t i = 0; i < block.count(); ++i) {
+                lowest = std::min(lowest, block.points().lifetime[i]);
+                highest = std::max(highest, block.points().lifetime[i]);
             }
             EXPECT_EQ(lowest, c.lowest) << c.ageMin << ".." << c.ageMax;
             EXPECT_EQ(highest, c.highest) << c.ageMin << ".." << c.ageMax;

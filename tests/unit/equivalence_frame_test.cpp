@@ -31,6 +31,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 struct FrameCase {
     int32_t count, birthRate, recycle, startFrame, ageMin, ageMax;
     double v0Min, v0Max, gravity;
+    double avoidX = -100.0, avoidY = -100.0; // the parking position's x and y
 };
 
 const FrameCase kCases[] = {
@@ -69,6 +70,8 @@ void applyCase(TestInstance &t, const FrameCase &c) {
     s.v0Min = c.v0Min;
     s.v0Max = c.v0Max;
     s.gravity = c.gravity;
+    s.avoidPos[0] = c.avoidX;
+    s.avoidPos[1] = c.avoidY;
     s.avoidPos[2] = -0.0; // a negative zero must survive too
     t.inst.particleSystem = &CallLoggingHost::system;
     t.inst.positionBuffer = &CallLoggingHost::positionBuffer;
@@ -112,20 +115,22 @@ std::vector<HostCall> literalFrame(SparkSettings &settings, Sparks &want, int32_
 }
 
 void expectSameSparks(const SparkSettings &got, const Sparks &want) {
+    // Whether each spark flew and when it was born show in the host calls:
+    // the item parameters a spark in flight asks for, at its birth time.
+    const SparkArrays &g = got.points;
     for (int32_t i = 0; i < got.pointCount; ++i) {
-        const SparkPoint &g = got.points[i];
         const plix::reference::Spark &w = want[static_cast<size_t>(i)];
-        ASSERT_EQ(0, std::memcmp(g.pos, w.pos, sizeof g.pos)) << "pos of spark " << i;
-        ASSERT_EQ(0, std::memcmp(g.velocity, w.velocity, sizeof g.velocity)) << "velocity " << i;
-        ASSERT_EQ(g.lifetime, w.lifetime) << "lifetime of spark " << i;
-        ASSERT_EQ(g.dead, w.dead) << "dead flag of spark " << i;
-        ASSERT_EQ(0, std::memcmp(&g.age, &w.age, sizeof g.age)) << "age of spark " << i;
-        ASSERT_EQ(0, std::memcmp(&g.birthTime, &w.birthTime, sizeof g.birthTime)) << "birth " << i;
+        ASSERT_EQ(0, std::memcmp(g.pos[i], w.pos, sizeof w.pos)) << "pos of spark " << i;
+        ASSERT_EQ(0, std::memcmp(g.velocity[i], w.velocity, sizeof w.velocity)) << "velocity " << i;
+        ASSERT_EQ(g.lifetime[i], w.lifetime) << "lifetime of spark " << i;
+        ASSERT_EQ(0, std::memcmp(&g.age[i], &w.age, sizeof w.age)) << "age of spark " << i;
     }
 }
 
-// Runs the frames on both and compares everything after each one.
-void expectFramesMatch(const FrameCase &c, const std::vector<int32_t> &frames) {
+// Runs the frames on both and compares everything after each one. Without
+// `times`, the host's times are those of 30 and 25 frames per second and -0.
+void expectFramesMatch(const FrameCase &c, const std::vector<int32_t> &frames,
+                       const std::vector<double> &times = {}) {
     SCOPED_TRACE(::testing::Message() << "count " << c.count << ", rate " << c.birthRate
                                       << ", recycle " << c.recycle << ", start " << c.startFrame);
     TestInstance got(c.count), literal(c.count);
@@ -133,15 +138,18 @@ void expectFramesMatch(const FrameCase &c, const std::vector<int32_t> &frames) {
     applyCase(literal, c);
     randomiseVelocities(got.inst.sparks);
     randomiseLifetimes(got.inst.sparks);
-    Sparks want(got.points.size());
+    Sparks want(got.count());
     for (size_t i = 0; i < want.size(); ++i) {
-        std::memcpy(want[i].velocity, got.points[i].velocity, sizeof want[i].velocity);
-        want[i].lifetime = got.points[i].lifetime;
+        std::memcpy(want[i].velocity, got.points().velocity[i], sizeof want[i].velocity);
+        want[i].lifetime = got.points().lifetime[i];
     }
     int round = 0;
     for (int32_t frame : frames) {
         // Times at 30 and at 25 frames per second, and an odd one.
-        const double time = round % 3 == 0 ? frame / 30.0 : round % 3 == 1 ? frame / 25.0 : -0.0;
+        const double time = !times.empty()   ? times[static_cast<size_t>(round) % times.size()]
+                            : round % 3 == 0 ? frame / 30.0
+                            : round % 3 == 1 ? frame / 25.0
+                                             : -0.0;
         ++round;
         std::vector<HostCall> calls;
         CallLoggingHost::log = &calls;
@@ -172,6 +180,36 @@ TEST(FrameEquivalence, FramesMatchLiteralSimulationCallForCall) {
     for (const FrameCase &c : kCases) {
         expectFramesMatch(c, frames);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Spark counts at and around the sizes the walks work in (pairs of draws,
+// the 8 doubles and 16 lifetimes of a cache line, 32 and 64) and one that is
+// a multiple of none, each with every spark in flight, the defaults, and
+// int32 and double extremes: frames, birth rates, start frames and lifetimes
+// at the limits, infinite, NaN and subnormal times, speeds, gravity and
+// parking positions.
+TEST(FrameEquivalence, BlockEdgeCountsAndExtremesMatchLiteralSimulation) {
+    CallLoggingHost host;
+    const int32_t counts[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 1001};
+    const double subnormal = std::numeric_limits<double>::denorm_min();
+    const double nan = std::nan("");
+    const std::vector<int32_t> frames = {300, 301, 5, kMin, kMax, 0, -1, 2057, 64};
+    const std::vector<double> times = {300.5 / 30.0, kInf, nan, -kInf, 1e308, subnormal, -subnormal, 0.0};
+    for (int32_t count : counts) {
+        const FrameCase cases[] = {
+            {count, count, 1, -200, 1 << 30, 1 << 30, 1.0, 4.0, 9.8},   // all in flight at frame 300
+            {count, 60, 1, 0, 10, 60, 1.0, 4.0, 9.8},                  // the defaults
+            {count, kMax, 1, kMin, kMin, kMax, 0.0, 1e300, -1e308, kInf, nan},
+            {count, kMin, 0, kMax, kMax, kMax, -kInf, kInf, subnormal, subnormal, -kInf},
+            {count, -count, 1, -2, -3, -3, 1e150, 2e150, nan, 1e308, -0.0},
+        };
+        for (const FrameCase &c : cases) {
+            expectFramesMatch(c, frames);
+            if (HasFatalFailure()) return;
+            expectFramesMatch(c, frames, times);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 

@@ -66,17 +66,17 @@ void applyCase(TestInstance &t, const LaunchCase &c) {
 
 void expectSameLaunchData(const TestInstance &got, const plix::reference::Sparks &want, const char *what) {
     for (size_t i = 0; i < want.size(); ++i) {
-        ASSERT_EQ(0, std::memcmp(got.points[i].velocity, want[i].velocity, sizeof(double) * 3))
-            << what << " velocity of spark " << i << ": " << got.points[i].velocity[0] << ' '
+        ASSERT_EQ(0, std::memcmp(got.points().velocity[i], want[i].velocity, sizeof(double) * 3))
+            << what << " velocity of spark " << i << ": " << got.points().velocity[i][0] << ' '
             << want[i].velocity[0];
-        ASSERT_EQ(got.points[i].lifetime, want[i].lifetime) << what << " lifetime of spark " << i;
+        ASSERT_EQ(got.points().lifetime[i], want[i].lifetime) << what << " lifetime of spark " << i;
     }
 }
 
 // Draws the module's launch data into `got` and the literal ones into a
 // plain copy, from the literal sequence `state`.
 void expectSameDraws(TestInstance &got, uint32_t &state, const char *what) {
-    plix::reference::Sparks want(got.points.size());
+    plix::reference::Sparks want(got.count());
     randomiseVelocities(got.sparks());
     randomiseLifetimes(got.sparks());
     plix::reference::randomiseVelocities(got.sparks(), want, state);
@@ -126,7 +126,9 @@ TEST(LaunchEquivalence, DegreeTableHoldsTheLibrarysValues) {
 TEST(LaunchEquivalence, MatchesLiteralDrawsOverExtremeSettings) {
     plix::test::onFreshThread([] { // the module's sequence starts at the seed
         uint32_t state = 1;
-        for (int32_t count : {0, 1, 2, 3, 2000, 2001}) {
+        // Counts at and around the pairs the lifetimes are drawn in and the
+        // sizes of cache lines and blocks, and two large ones.
+        for (int32_t count : {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 2000, 2001}) {
             for (const LaunchCase &c : kCases) {
                 TestInstance got(count);
                 applyCase(got, c);

@@ -104,7 +104,6 @@ TEST(ScheduleEquivalence, WholeFramesMatchForSmallObjects) {
 TEST(ScheduleEquivalence, SingleSparkEntryMatchesLiteralFormula) {
     plix::test::TestInstance t(101);
     SparkSettings &s = t.sparks();
-    std::vector<SparkPoint> &points = t.points;
     for (int32_t rate : {-7, 0, 3, 70, 5000}) {
         for (int32_t frame : {-5, 0, 44, 3001}) {
             s.birthRate = rate;
@@ -112,12 +111,13 @@ TEST(ScheduleEquivalence, SingleSparkEntryMatchesLiteralFormula) {
             s.time = frame / 30.0;
             s.recycle = 1;
             for (int32_t i = 0; i < 101; ++i) {
-                points[i].lifetime = kLifetimes[i % std::size(kLifetimes)];
-                points[i].birthTime = 5.5;
-                scheduleSpark(i, s);
-                const auto want = plix::reference::scheduleOne(s, i, points[i].lifetime);
-                EXPECT_EQ(points[i].dead, want.dead);
-                EXPECT_TRUE(sameBits(points[i].birthTime, want.hasBirthTime ? want.birthTime : 5.5));
+                t.points().lifetime[i] = kLifetimes[i % std::size(kLifetimes)];
+                uint8_t dead = 7;
+                double birthTime = 5.5;
+                scheduleSpark(i, s, dead, birthTime);
+                const auto want = plix::reference::scheduleOne(s, i, t.points().lifetime[i]);
+                EXPECT_EQ(dead, want.dead);
+                EXPECT_TRUE(sameBits(birthTime, want.hasBirthTime ? want.birthTime : 5.5));
             }
         }
     }

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "effect/evaluation.h"
 #include "effect/instance.h"
 #include "effect/simulation.h"
+#include "effect/spark_arrays.h"
 #include "effect/spark_types.h"
 #include "call_logging_host.h"
 
@@ -106,8 +109,8 @@ TEST(FrameAllocation, FrameAllocatesNothing) {
     destroyInstance(inst);
 }
 
-TEST(FrameAllocation, InstanceHoldsAtMostEightyBytesPerPoint) {
-    static_assert(sizeof(SparkPoint) <= 80);
+TEST(FrameAllocation, InstanceHoldsAtMostSixtyBytesPerPoint) {
+    static_assert(plix::sparkBytesPerPoint <= 60);
     if (!PLIX_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting needs glibc and no sanitizer";
     CallLoggingHost host;
     CallLoggingHost::pointCount = 100000;
@@ -115,8 +118,11 @@ TEST(FrameAllocation, InstanceHoldsAtMostEightyBytesPerPoint) {
     size_t bytes = 0;
     countAllocations([&] { inst = createInstance(nullptr, &CallLoggingHost::system, nullptr); }, &bytes);
     ASSERT_NE(inst, nullptr);
-    EXPECT_GE(bytes, sizeof(SparkPoint) * 100000u); // the counting does see the array
-    EXPECT_LE(bytes, 80u * 100000u + sizeof(EffectInstance));
+    EXPECT_GE(bytes, plix::sparkBytesPerPoint * 100000u); // the counting does see the arrays
+    EXPECT_LE(bytes, 60u * 100000u + sizeof(EffectInstance));
+    RecordProperty("bytes_per_point", std::to_string(static_cast<double>(bytes) / 100000.0));
+    std::printf("an instance of 100000 points allocates %zu bytes: %.2f a point\n", bytes,
+                static_cast<double>(bytes) / 100000.0);
     destroyInstance(inst);
 }
 

@@ -172,14 +172,14 @@ TEST(PanelSet, UnboundOrMissingInputsChangeNothing) {
     TestInstance t(2);
     EffectInstance before;
     std::memcpy(&before, &t.inst, sizeof before);
-    const std::vector<SparkPoint> pointsBefore = t.points;
+    const std::vector<unsigned char> sparksBefore = t.sparkBytes();
     int one = 1;
     EXPECT_EQ(setSetting(t.handle(), idLinkAge, &one), 1);
     EXPECT_EQ(setSetting(t.handle(), PLIX_ID4('x', 'x', 'x', 'x'), &one), 1);
     EXPECT_EQ(setSetting(t.handle(), idV0Min, nullptr), 1);
     EXPECT_EQ(setSetting(nullptr, idV0Min, &one), 1);
     EXPECT_EQ(std::memcmp(&before, &t.inst, sizeof before), 0);
-    EXPECT_EQ(std::memcmp(pointsBefore.data(), t.points.data(), 2 * sizeof(SparkPoint)), 0);
+    EXPECT_EQ(sparksBefore, t.sparkBytes());
 }
 
 // How many draws an action takes on a fresh thread: the next draws it leaves
@@ -246,30 +246,27 @@ TEST(PanelDraws, SpreadEditRedrawsOnlyVelocities) {
     // Fresh thread, defaults: the first point takes draws 41, 18467, 6334.
     onFreshThread([] {
         TestInstance t(1);
-        t.points[0].lifetime = 33;
+        t.points().lifetime[0] = 33;
         setInt(t, idSpreadMin, 0);
-        const double *v = t.points[0].velocity;
+        const double *v = t.points().velocity[0];
         EXPECT_NEAR(v[0], -1.117952, 1e-6);
         EXPECT_NEAR(v[1], 0.412232, 1e-6);
         EXPECT_NEAR(v[2], -0.753889, 1e-6);
-        EXPECT_EQ(t.points[0].lifetime, 33);
+        EXPECT_EQ(t.points().lifetime[0], 33);
     });
 }
 
 TEST(PanelDraws, AgeEditRedrawsOnlyLifetimes) {
     onFreshThread([] {
         TestInstance t(1);
-        t.points[0].velocity[1] = 2.5;
+        t.points().velocity[0][1] = 2.5;
         setInt(t, idAgeMax, 60);
-        EXPECT_EQ(t.points[0].lifetime, 10 + 41 % 50);
-        EXPECT_EQ(t.points[0].velocity[1], 2.5);
+        EXPECT_EQ(t.points().lifetime[0], 10 + 41 % 50);
+        EXPECT_EQ(t.points().velocity[0][1], 2.5);
     });
 }
 
-double speedOf(const SparkPoint &p) {
-    return std::sqrt(p.velocity[0] * p.velocity[0] + p.velocity[1] * p.velocity[1] +
-                     p.velocity[2] * p.velocity[2]);
-}
+double speedOf(const double *v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
 TEST(PanelEdits, LowerSpeedAboveUpperShowsSortedAndDrawsUpward) {
     TestInstance t(300);
@@ -279,9 +276,9 @@ TEST(PanelEdits, LowerSpeedAboveUpperShowsSortedAndDrawsUpward) {
     EXPECT_EQ(shownDouble(t, idV0Min), 4.0);
     EXPECT_EQ(shownDouble(t, idV0Max), 5.0);
     double lowest = 1e9, highest = 0;
-    for (const SparkPoint &p : t.points) {
-        lowest = std::min(lowest, speedOf(p));
-        highest = std::max(highest, speedOf(p));
+    for (size_t i = 0; i < t.count(); ++i) {
+        lowest = std::min(lowest, speedOf(t.points().velocity[i]));
+        highest = std::max(highest, speedOf(t.points().velocity[i]));
     }
     EXPECT_GE(lowest, 5.0 - 1e-9);
     EXPECT_LE(highest, 5.99 + 1e-9);
@@ -302,7 +299,7 @@ TEST(PanelEdits, LowerAgeAboveUpperGivesThatAgeToEverySpark) {
     EXPECT_EQ(t.sparks().ageMax, 60);
     EXPECT_EQ(shownInt(t, idAgeMin), 60);
     EXPECT_EQ(shownInt(t, idAgeMax), 70);
-    for (const SparkPoint &p : t.points) EXPECT_EQ(p.lifetime, 70);
+    for (size_t i = 0; i < t.count(); ++i) EXPECT_EQ(t.points().lifetime[i], 70);
 }
 
 } // namespace

@@ -32,9 +32,9 @@ void load(TestInstance &t, TextLoadState &stream) {
 // Every byte of the instance and its sparks.
 std::vector<unsigned char> bytesOf(const TestInstance &t) {
     const auto *inst = reinterpret_cast<const unsigned char *>(&t.inst);
-    const auto *points = reinterpret_cast<const unsigned char *>(t.points.data());
+    const std::vector<unsigned char> sparks = t.sparkBytes();
     std::vector<unsigned char> out(inst, inst + sizeof t.inst);
-    out.insert(out.end(), points, points + t.points.size() * sizeof(SparkPoint));
+    out.insert(out.end(), sparks.begin(), sparks.end());
     return out;
 }
 
@@ -122,13 +122,13 @@ TEST(SceneLoad, DrawsVelocitiesThenLifetimes) {
          }},
     };
     for (const Case &c : cases) {
-        std::vector<SparkPoint> loaded, expected;
+        std::vector<unsigned char> loaded, expected; // the sparks' arrays, byte for byte
         onFreshThread([&] {
             drawRandom(); // a sequence already under way
             TestInstance t(4);
             TextLoadState stream{block(c.body)};
             load(t, stream);
-            loaded = t.points;
+            loaded = t.sparkBytes();
         });
         onFreshThread([&] {
             drawRandom();
@@ -136,12 +136,8 @@ TEST(SceneLoad, DrawsVelocitiesThenLifetimes) {
             c.apply(t.sparks());
             randomiseVelocities(t.sparks());
             randomiseLifetimes(t.sparks());
-            expected = t.points;
+            expected = t.sparkBytes();
         });
-        ASSERT_EQ(loaded.size(), expected.size());
-        for (size_t i = 0; i < loaded.size(); ++i) {
-            EXPECT_EQ(std::memcmp(loaded[i].velocity, expected[i].velocity, sizeof loaded[i].velocity), 0);
-            EXPECT_EQ(loaded[i].lifetime, expected[i].lifetime);
-        }
+        EXPECT_EQ(loaded, expected); // velocities and lifetimes, nothing else moved
     }
 }
