@@ -12,6 +12,14 @@
 
 #include "effect/spark_types.h"
 
+// The walk's step sits in the frame's loop: a call per spark would cost more
+// than the step.
+#if defined(__GNUC__)
+#define PLIX_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define PLIX_ALWAYS_INLINE inline
+#endif
+
 namespace plix {
 
 __extension__ typedef __int128 Int128;
@@ -92,24 +100,22 @@ public:
         remainderStep_ = f_.period % f_.count;
         const Int128 first = static_cast<Int128>(firstIndex) * f_.period;
         product_ = static_cast<Product>(first);
-        offset_ = static_cast<int64_t>(first / f_.count);
+        sinceStart_ = f_.frame - f_.start - static_cast<int64_t>(first / f_.count);
         remainder_ = static_cast<int64_t>(first % f_.count);
-        cycle_ = ScheduleCycle::of(f_.frame - f_.start - offset_, f_.period, f_.recycling,
-                                   f_.periodSeconds, f_.startSeconds);
+        cycle_ = ScheduleCycle::of(sinceStart_, f_.period, f_.recycling, f_.periodSeconds, f_.startSeconds);
     }
 
     // Schedules the current spark into `dead` and `birthTime` and moves on to
     // the next index. With no emission `dead` is set and `birthTime` left.
-    void next(int32_t lifetime, uint8_t &dead, double &birthTime) noexcept {
+    PLIX_ALWAYS_INLINE void next(int32_t lifetime, uint8_t &dead, double &birthTime) noexcept {
         if (f_.noEmission) {
             dead = 1;
             return;
         }
-        uint8_t notInFlight = f_.frame < f_.start + offset_ ? 1 : 0;
-        const int64_t sinceStart = f_.frame - f_.start - offset_;
-        if (sinceStart < cycle_.low || sinceStart > cycle_.high)
-            cycle_ = ScheduleCycle::of(sinceStart, f_.period, f_.recycling, f_.periodSeconds,
-                                       f_.startSeconds);
+        // F < S + O: not yet born in its first cycle.
+        uint8_t notInFlight = sinceStart_ < 0 ? 1 : 0;
+        if (sinceStart_ < cycle_.low || sinceStart_ > cycle_.high)
+            cycle_ = ScheduleCycle::of(sinceStart_, f_.period, f_.recycling, f_.periodSeconds, f_.startSeconds);
         const double exactOffset = static_cast<double>(product_) / f_.countReal;
         const double birth = cycle_.seconds + exactOffset * ScheduleFrame::secondsPerFrame;
         if (birth > f_.time) notInFlight = 1;
@@ -118,28 +124,29 @@ public:
         dead = notInFlight;
         birthTime = birth;
 
-        // On to spark i + 1: the product grows by P, the quotient by P / N and
-        // the remainder by P % N, carrying once when it reaches N in size.
+        // On to spark i + 1: the product grows by P, the offset O = i x P / N
+        // by P / N and the remainder by P % N, carrying once when it reaches N
+        // in size; F - S - O follows the offset down.
         product_ += f_.period;
-        offset_ += offsetStep_;
+        sinceStart_ -= offsetStep_;
         remainder_ += remainderStep_;
         if (f_.period >= 0) {
             if (remainder_ >= f_.count) {
                 remainder_ -= f_.count;
-                ++offset_;
+                --sinceStart_;
             }
         } else if (remainder_ <= -f_.count) {
             remainder_ += f_.count;
-            --offset_;
+            ++sinceStart_;
         }
     }
 
 private:
     const ScheduleFrame f_;
-    // i x P, its quotient by N truncated toward zero, and the remainder,
-    // whose sign is that of the product.
+    // i x P; F - S - O with O its quotient by N truncated toward zero; and
+    // the remainder, whose sign is that of the product.
     Product product_ = 0;
-    int64_t offset_ = 0, remainder_ = 0;
+    int64_t sinceStart_ = 0, remainder_ = 0;
     int64_t offsetStep_ = 0, remainderStep_ = 0; // P / N and P % N
     ScheduleCycle cycle_ = {};
 };

@@ -15,15 +15,6 @@ inline void storeIfChanged(double &field, double value) noexcept {
 
 } // namespace
 
-// The host writes the vectors of an item parameter one double at a time; a
-// wide load of two of them right after the call cannot be served from those
-// stores and stalls. Loading each double on its own avoids that stall.
-#if defined(__GNUC__) && !defined(__clang__)
-#define PLIX_SCALAR_LOADS __attribute__((optimize("no-tree-slp-vectorize")))
-#else
-#define PLIX_SCALAR_LOADS
-#endif
-
 bool hasStarted(const SparkSettings &sparks) noexcept { return sparks.frame >= sparks.startFrame; }
 
 plix::Vec3 ballisticOffset(double t, double gravity, const plix::Vec3 &w) noexcept {
@@ -40,7 +31,7 @@ namespace {
 // Every spark of a started frame: schedule, then parking or flight. `Product`
 // is the integer type that holds i x P for this frame.
 template <class Product>
-PLIX_SCALAR_LOADS void simulateStarted(SparkSettings &sparks, const double parked[3]) noexcept {
+void simulateStarted(SparkSettings &sparks, const double parked[3]) noexcept {
     const int32_t count = sparks.pointCount;
     SparkTriple *const pos = sparks.points.pos;
     const SparkTriple *const velocity = sparks.points.velocity;
