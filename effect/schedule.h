@@ -107,11 +107,17 @@ public:
 
     // Schedules the current spark into `dead` and `birthTime` and moves on to
     // the next index. With no emission `dead` is set and `birthTime` left.
-    PLIX_ALWAYS_INLINE void next(int32_t lifetime, uint8_t &dead, double &birthTime) noexcept {
+    void next(int32_t lifetime, uint8_t &dead, double &birthTime) noexcept {
         if (f_.noEmission) {
             dead = 1;
             return;
         }
+        nextEmitting(lifetime, dead, birthTime);
+    }
+
+    // The same for a frame that emits (not noEmission), which a walk over a
+    // whole frame knows before its first spark.
+    PLIX_ALWAYS_INLINE void nextEmitting(int32_t lifetime, uint8_t &dead, double &birthTime) noexcept {
         // F < S + O: not yet born in its first cycle.
         uint8_t notInFlight = sinceStart_ < 0 ? 1 : 0;
         if (sinceStart_ < cycle_.low || sinceStart_ > cycle_.high)

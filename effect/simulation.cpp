@@ -28,10 +28,10 @@ void scheduleSpark(int32_t index, const SparkSettings &sparks, uint8_t &dead, do
 
 namespace {
 
-// Every spark of a started frame: schedule, then parking or flight. `Product`
-// is the integer type that holds i x P for this frame.
+// Every spark of a started frame that emits: schedule, then parking or
+// flight. `Product` is the integer type that holds i x P for this frame.
 template <class Product>
-void simulateStarted(SparkSettings &sparks, const double parked[3]) noexcept {
+void simulateStarted(SparkSettings &sparks, const plix::ScheduleFrame &frame, const double parked[3]) noexcept {
     const int32_t count = sparks.pointCount;
     SparkTriple *const pos = sparks.points.pos;
     const SparkTriple *const velocity = sparks.points.velocity;
@@ -42,16 +42,16 @@ void simulateStarted(SparkSettings &sparks, const double parked[3]) noexcept {
     void *const item = sparks.objectItem;
     const double now = sparks.time;
     const double gravity = sparks.gravity;
-    plix::ScheduleWalk<Product> schedule(plix::ScheduleFrame(sparks), 0);
+    plix::ScheduleWalk<Product> schedule(frame, 0);
     // The schedule runs one spark ahead of the flight, so that whether the
     // next spark flies is known before this spark's host calls are made.
     uint8_t nextDead = 1;
     double nextBirth = 0.0;
-    schedule.next(lifetimes[0], nextDead, nextBirth);
+    schedule.nextEmitting(lifetimes[0], nextDead, nextBirth);
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t dead = nextDead;
         const double birth = nextBirth;
-        if (i + 1 < count) schedule.next(lifetimes[i + 1], nextDead, nextBirth);
+        if (i + 1 < count) schedule.nextEmitting(lifetimes[i + 1], nextDead, nextBirth);
         if (dead == 1) {
             for (int k = 0; k < 3; ++k) storeIfChanged(pos[i][k], parked[k]);
             continue;
@@ -81,14 +81,16 @@ void simulateSparks(SparkSettings &sparks) noexcept {
     const int32_t count = sparks.pointCount;
     if (count <= 0) return;
     const double parked[3] = {sparks.avoidPos[0], sparks.avoidPos[1], sparks.avoidPos[2]};
-    if (!hasStarted(sparks)) {
+    const plix::ScheduleFrame frame(sparks);
+    // Before the start frame, or with no emission at all, every spark is parked.
+    if (!hasStarted(sparks) || frame.noEmission) {
         SparkTriple *const pos = sparks.points.pos;
         for (int32_t i = 0; i < count; ++i)
             for (int k = 0; k < 3; ++k) storeIfChanged(pos[i][k], parked[k]);
         return;
     }
-    if (plix::ScheduleFrame(sparks).productFits64()) simulateStarted<int64_t>(sparks, parked);
-    else simulateStarted<plix::Int128>(sparks, parked);
+    if (frame.productFits64()) simulateStarted<int64_t>(sparks, frame, parked);
+    else simulateStarted<plix::Int128>(sparks, frame, parked);
 }
 
 const char *newTime(void *instance, int frame, double time) noexcept {
