@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "effect/evaluation.h"
 #include "effect/host_services.h"
 #include "effect/launch.h"
 #include "effect/spark_arrays.h"
@@ -39,6 +40,7 @@ void *createInstance(void *, void *context, const char **) noexcept {
         return nullptr;
     }
     applyDefaults(sparks);
+    rewindCursor(sparks);
     randomiseVelocities(sparks);
     randomiseLifetimes(sparks);
     inst->particleSystem = plix::host::particleCreate(PLIX_BUFFER_FLAGS, 0);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effect/evaluation.h"
 #include "effect/host_services.h"
 #include "effect/schedule.h"
 
@@ -99,7 +100,7 @@ const char *newTime(void *instance, int frame, double time) noexcept {
     plix::host::particleCleanup(inst->particleSystem);
     sparks.time = time;
     sparks.frame = frame;
-    sparks.cursor = 0;
+    rewindCursor(sparks);
     simulateSparks(sparks);
     plix::host::particleInit(inst->particleSystem, sparks.pointCount);
     ParticleSetFunc *const setParticle = plix::host::particleSetEntry();

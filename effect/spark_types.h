@@ -20,7 +20,11 @@ struct SparkArrays {
 struct SparkSettings {
     void *objectItem;
     int32_t pointCount;
-    int32_t cursor;
+    // The position the next evaluate call hands out: spark k's, from the
+    // first spark on after every new-time call, stopping at `lastPos`, the
+    // last spark's; both are the parking position when there is no spark.
+    const double *cursor;
+    const double *lastPos;
     double time;
     int32_t frame;
     double v0Min;

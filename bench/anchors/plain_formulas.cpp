@@ -18,6 +18,7 @@ thread_local uint32_t randomState = 1;
 struct Instance {
     SparkSettings settings{};
     reference::Sparks sparks;
+    int32_t cursor = 0; // index of the spark the next evaluate call hands out
     void *system = nullptr, *positionBuffer = nullptr, *ageBuffer = nullptr, *enableBuffer = nullptr;
 };
 
@@ -76,7 +77,7 @@ void newTime(void *instance, int frame, double time) noexcept {
     slotEntry<ParticleCleanupFunc>(services.particles, PLIX_PARTICLE_CLEANUP)(inst->system);
     s.time = time;
     s.frame = frame;
-    s.cursor = 0;
+    inst->cursor = 0;
     reference::simulateSparks(s, inst->sparks, itemParam);
     slotEntry<ParticleInitFunc>(services.particles, PLIX_PARTICLE_INIT)(inst->system, s.pointCount);
     static const unsigned char enabled = 1;
@@ -92,11 +93,11 @@ void evaluate(void *instance, DisplacementAccess *access) noexcept {
     auto *inst = static_cast<Instance *>(instance);
     SparkSettings &s = inst->settings;
     if (s.pointCount <= 0) return;
-    const reference::Spark &spark = inst->sparks[static_cast<size_t>(s.cursor)];
+    const reference::Spark &spark = inst->sparks[static_cast<size_t>(inst->cursor)];
     access->newPos[0] = spark.pos[0];
     access->newPos[1] = spark.pos[1];
     access->newPos[2] = spark.pos[2];
-    if (s.cursor < s.pointCount - 1) s.cursor = s.cursor + 1;
+    if (inst->cursor < s.pointCount - 1) inst->cursor = inst->cursor + 1;
 }
 
 void set(void *instance, unsigned int which, const void *value) noexcept {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "effect/evaluation.h"
 #include "effect/instance.h"
 #include "effect/spark_arrays.h"
 #include "effect/spark_types.h"
@@ -24,6 +25,7 @@ struct TestInstance {
             throw std::runtime_error("no memory for the test instance's sparks");
         inst.sparks.pointCount = pointCount;
         applyDefaults(inst.sparks);
+        rewindCursor(inst.sparks);
         inst.panelSelf = &inst;
     }
     ~TestInstance() { plix::releaseSparkArrays(inst.sparks.points); }
