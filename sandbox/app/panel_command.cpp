@@ -14,7 +14,6 @@
 #include "files/atomic_file.h"
 #include "plix/platform/stop_requests.h"
 #include "scene/printable_text.h"
-#include "scene/scene_file_writer.h"
 #include "text/words.h"
 
 namespace plix::sandbox {
@@ -49,8 +48,18 @@ void listControls(std::ostream &out, const std::vector<standin::PanelControl> &c
     out << line;
     for (const standin::PanelControl &control : controls) {
         std::snprintf(line, sizeof line, "  %-5s %-14s %-9s %s\n", panelIdText(control.id).c_str(), control.label.c_str(),
-                      control.controlType.c_str(), showValue(control.value, control.controlType).c_str());
+                      control.controlType.c_str(), showValue(control.value, control.controlType, control.id).c_str());
         out << line;
+    }
+}
+
+// What the edits set off that the scene as read did not.
+void printNewNotes(std::ostream &err, const std::vector<scene::SceneNote> &before,
+                   const std::vector<scene::SceneNote> &after) {
+    for (const scene::SceneNote &note : after) {
+        const bool known = std::any_of(before.begin(), before.end(),
+                                       [&](const scene::SceneNote &old) { return old.text == note.text; });
+        if (!known) err << note.formatted() << " (after the edits)\n";
     }
 }
 
@@ -94,7 +103,8 @@ int panel(const PanelOptions &options, std::ostream &out, std::ostream &err) {
 
     const std::filesystem::path modulePath = resolveModulePath(options.module);
     if (options.save) checkSaveTarget(*options.save, source, modulePath);
-    printNotes(err, scene::sceneNotes(scene, sceneDisplayName(source)));
+    const std::vector<scene::SceneNote> notesBefore = scene::sceneNotes(scene, sceneDisplayName(source));
+    printNotes(err, notesBefore);
     SceneEffects effects(scene, modulePath.string());
     std::size_t effectIndex = 0;
     while (effects.effects()[effectIndex].object != objectIndex || effects.effects()[effectIndex].block != block)
@@ -120,20 +130,20 @@ int panel(const PanelOptions &options, std::ostream &out, std::ostream &err) {
                                    "; got '" + text + "'");
         if (!toolkit.enterValue(panelHandle, control->id, *value))
             throw SandboxError("the panel took no value for '" + panelIdText(control->id) + "'");
-        out << "set " << panelIdText(control->id) << " (" << control->label << ") to " << showValue(*value, control->controlType)
+        out << "set " << panelIdText(control->id) << " (" << control->label << ") to " << showValue(*value, control->controlType, control->id)
             << "\n";
     }
+
+    scene::Scene edited = scene;
+    edited.objects[objectIndex].effects[block].lines = effects.savedBlock(effectIndex);
+    if (!options.sets.empty()) printNewNotes(err, notesBefore, scene::sceneNotesAfterEdits(scene, edited, sceneDisplayName(source)));
 
     out << "panel of object '" << object.name << "', effect " << options.effect << ":\n";
     listControls(out, toolkit.listControls(panelHandle));
 
     if (options.save) {
         platform::throwIfStopRequested();
-        scene::Scene saved = scene;
-        saved.objects[objectIndex].effects[block].lines = effects.savedBlock(effectIndex);
-        std::filesystem::path folder = options.save->parent_path();
-        if (folder.empty()) folder = ".";
-        files::writeFileAtomically(*options.save, scene::writeSceneText(saved, folder));
+        files::writeFileAtomically(*options.save, savedSceneText(source, edited, *options.save));
         out << "saved " << scene::printable(options.save->string()) << "\n";
     } else if (!options.sets.empty()) {
         err << "plix-sandbox: note: the edits are not saved; add --save OUT to keep them\n";

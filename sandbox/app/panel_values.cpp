@@ -48,9 +48,11 @@ std::optional<int> readSwitch(std::string_view text) {
 } // namespace
 
 
-std::string showValue(const standin::PanelValue &value, const std::string &controlType) {
+std::string showValue(const standin::PanelValue &value, const std::string &controlType, unsigned int id) {
     if (const auto *d = std::get_if<double>(&value)) return number(*d);
     if (const auto *i = std::get_if<int>(&value)) {
+        if (panelIdFromText("recy") == id && *i != 0 && *i != 1)
+            return std::to_string(*i) + " (off: the effect recycles only at 1)";
         if (controlType == "iBoolean") return std::to_string(*i) + (*i != 0 ? " (on)" : " (off)");
         return std::to_string(*i);
     }

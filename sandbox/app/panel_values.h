@@ -14,8 +14,10 @@ namespace plix::sandbox {
 using standin::panelIdText;
 using standin::panelIdFromText;
 
-// "2.5", "60", "on (1)" for an "iBoolean" control, "-100, -100, 0", "(none)".
-std::string showValue(const standin::PanelValue &value, const std::string &controlType);
+// "2.5", "60", "1 (on)" for an "iBoolean" control, "-100, -100, 0", "(none)".
+// The recycle switch ('recy') says what the effect does: only 1 recycles, so
+// 2 shows as "2 (off: ...)", though a host's check box would show it ticked.
+std::string showValue(const standin::PanelValue &value, const std::string &controlType, unsigned int id = 0);
 
 // Reads a value for a control of the given types: a number for "float", a
 // whole number for "integer" ("on"/"off"/"yes"/"no"/"true"/"false" too for an

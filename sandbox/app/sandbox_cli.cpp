@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <limits>
 #include <map>
 
 #include "player/frame_range.h"
@@ -125,7 +126,7 @@ void addPanelCommand(CLI::App &app, PanelOptions &options, std::string &scene, i
     panel->add_option("SCENE", scene, "Scene file")->required()->check(givenName);
     panel->add_option("--object", options.object, "Object whose effect to show (default: the first object)");
     panel->add_option("--effect", options.effect, "Which of the object's effects, counting from 1")
-        ->check(CLI::PositiveNumber)
+        ->check(CLI::Range(1, std::numeric_limits<int>::max()))
         ->capture_default_str();
     panel->add_option("--set", options.sets, "ID=VALUE entered through the panel; repeat for more, applied in order")
         ->allow_extra_args(false);

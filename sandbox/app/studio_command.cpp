@@ -17,24 +17,13 @@
 #include "studio/studio_session.h"
 #include "plix/platform/stop_requests.h"
 #include "studio/access_guard.h"
+#include "studio/listen_address.h"
 #include "studio/module_thread.h"
 #include "studio/studio_api.h"
 #include "studio/studio_server.h"
 
 namespace plix::sandbox {
 namespace {
-
-bool isLoopback(const std::string &address) {
-    return address == "localhost" || address == "::1" || address.starts_with("127.");
-}
-
-// The address a browser on this machine opens.
-std::string urlHost(const std::string &listen) {
-    if (listen == "0.0.0.0") return "127.0.0.1";
-    if (listen == "::") return "[::1]";
-    if (listen.find(':') != std::string::npos) return "[" + listen + "]";
-    return listen;
-}
 
 int studio(const StudioOptions &options, std::ostream &out, std::ostream &err) {
     if (options.port < 0 || options.port > 65535) throw SandboxError("--port takes 0 to 65535");
@@ -49,6 +38,7 @@ int studio(const StudioOptions &options, std::ostream &out, std::ostream &err) {
                            ": shorten the scene's 'frames' line, or play the animation in slices with "
                            "play --frames A-B");
     const std::filesystem::path modulePath = resolveModulePath(options.module);
+    const studio::ListenAddress listenAt = studio::resolveListenAddress(options.listen);
     std::optional<std::filesystem::path> saveTarget = options.save;
     if (!saveTarget && source.file) saveTarget = *source.file;
     if (options.save) {
@@ -78,15 +68,18 @@ int studio(const StudioOptions &options, std::ostream &out, std::ostream &err) {
     } endSession{moduleThread, session};
 
     studio::StudioServer server;
-    const int port = server.bind(options.listen, options.port);
-    const studio::StudioApi api(*session, moduleThread,
-                                studio::AccessGuard(options.listen, port, studio::newAccessToken()));
+    const int port = server.bind(listenAt.numeric, options.port);
+    const studio::StudioApi api(
+        *session, moduleThread,
+        studio::AccessGuard(listenAt.numeric, port, studio::newAccessToken(), listenAt.isName ? listenAt.given : ""));
     const std::string url =
-        "http://" + urlHost(options.listen) + ":" + std::to_string(port) + "/?token=" + api.guard().token();
+        "http://" + listenAt.urlHost() + ":" + std::to_string(port) + "/?token=" + api.guard().token();
     out << url << std::endl;
 
-    if (!isLoopback(options.listen))
-        err << "plix-sandbox: warning: the studio listens on " << options.listen
+    if (!listenAt.loopback)
+        err << "plix-sandbox: warning: the studio listens on " << listenAt.given
+            << (listenAt.given != listenAt.numeric ? " (" + listenAt.numeric + ")" : std::string())
+            << (listenAt.wildcard ? ", every address of this machine" : "")
             << ", so other machines can reach it; anyone with the URL's token can edit and save the scene\n";
     const studio::StudioScene scene = moduleThread.call([&session] { return session->scene(); });
     for (const std::string &note : scene.notes) err << "plix-sandbox: note: " << note << "\n";

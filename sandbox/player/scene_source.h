@@ -13,6 +13,7 @@ struct SceneSource {
     scene::Scene scene;
     std::string fileName; // the name its saved copy takes
     std::optional<std::filesystem::path> file; // none for the built-in scene
+    std::string fileText; // the scene file as read, empty for the built-in scene
 };
 
 // Throws scene::SceneError naming the file and line of a mistake.
@@ -27,5 +28,12 @@ std::string sceneLinePrefix(const SceneSource &source, int line);
 // Where a scene goes when saved into `folder`: its own name, unless that
 // would overwrite the scene file it came from.
 std::filesystem::path savedScenePath(const SceneSource &source, const std::filesystem::path &folder);
+
+// The text of `scene` (the source's scene with edited effect blocks) saved as
+// `target`: in the user's own layout when it came from a file (comments,
+// blank lines and order kept; only the effect blocks, and mesh paths when
+// saved into another folder, are written anew), in the writer's form for the
+// built-in scene.
+std::string savedSceneText(const SceneSource &source, const scene::Scene &scene, const std::filesystem::path &target);
 
 } // namespace plix::sandbox

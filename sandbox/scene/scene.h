@@ -25,6 +25,7 @@ struct SceneObject {
     // it was found (resolved against the scene file's folder).
     std::optional<std::string> meshText;
     std::filesystem::path meshPath;
+    int meshLine = 0; // line of its 'mesh' statement, 0 when it has none
     Motion motion;
     std::vector<EffectBlock> effects;
     int sourceLine = 0;

@@ -33,6 +33,10 @@ void writeKeys(std::ostream &out, const char *keyword, const std::vector<Key> &k
 
 } // namespace
 
+std::string meshWord(const SceneObject &object, const std::filesystem::path &outputFolder) {
+    return sceneWord(meshReference(object, outputFolder));
+}
+
 std::string writeSceneText(const Scene &scene, const std::filesystem::path &outputFolder) {
     std::ostringstream out;
     out << "# plix-sandbox scene\n";
@@ -41,7 +45,7 @@ std::string writeSceneText(const Scene &scene, const std::filesystem::path &outp
     for (const SceneObject &object : scene.objects) {
         out << "\nobject " << object.name << '\n';
         if (object.meshText)
-            out << "  mesh " << sceneWord(meshReference(object, outputFolder)) << '\n';
+            out << "  mesh " << meshWord(object, outputFolder) << '\n';
         else
             out << "  points " << object.pointCount << '\n';
         if (object.motion.interpolation == Interpolation::smooth) out << "  motion smooth\n";

@@ -16,4 +16,8 @@ namespace plix::scene {
 // no scene line can hold.
 std::string writeSceneText(const Scene &scene, const std::filesystem::path &outputFolder);
 
+// The object's mesh as the word of a 'mesh' line in a scene stored in
+// `outputFolder`, by the rules above.
+std::string meshWord(const SceneObject &object, const std::filesystem::path &outputFolder);
+
 } // namespace plix::scene

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "scene/effect_block_reading.h"
@@ -119,9 +120,22 @@ std::string joined(const std::vector<std::string> &parts) {
     return text;
 }
 
+// "the line after it is not read", "the 3 lines after it are not read"
+std::string linesAfterNotRead(long long after) {
+    return after == 1 ? "the line after it is not read" : "the " + plural(after, "line") + " after it are not read";
+}
+
 // "this line is not read", "this line and the 3 lines after it are not read"
 std::string notRead(long long after) {
-    return after == 0 ? "this line is not read" : "this line and the " + plural(after, "line") + " after it are not read";
+    if (after == 0) return "this line is not read";
+    return "this line and the " + (after == 1 ? std::string("line") : plural(after, "line")) + " after it are not read";
+}
+
+// Three significant digits, however small: 0.0000334, 0.00297, 1.23.
+std::string significant(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3g", value);
+    return buffer;
 }
 
 class Notes {
@@ -153,9 +167,7 @@ private:
             case Kind::NotOpening:
                 add(at, "the effect reads nothing of this block: its first line " + inQuotes(text) +
                             " is not " PLIX_SCENE_START ", so the effect keeps its default settings" +
-                            (count > 1 ? " and the " + plural(static_cast<long long>(count - 1), "line") +
-                                             " after it are not read"
-                                       : ""));
+                            (count > 1 ? " and " + linesAfterNotRead(static_cast<long long>(count - 1)) : ""));
                 return;
             case Kind::Opening:
                 if (line.keyword.empty())
@@ -165,8 +177,8 @@ private:
                 break;
             case Kind::End:
                 if (line.keyword.empty() && i + 1 < count)
-                    add(at, "an empty line, or one that begins with a space, ends the block for the effect: the " +
-                                plural(static_cast<long long>(count - i - 1), "line") + " after it are not read");
+                    add(at, "an empty line, or one that begins with a space, ends the block for the effect: " +
+                                linesAfterNotRead(static_cast<long long>(count - i - 1)));
                 else if (!line.keyword.empty() && line.keyword != PLIX_SCENE_END)
                     add(at, "the effect takes " + inQuotes(line.keyword) + " as " PLIX_SCENE_END " and ends the block here");
                 break;
@@ -192,6 +204,57 @@ private:
             }
         }
         emissionNotes(object, effect, reading.settings);
+        if (object.pointCount > 0) rangeNotes(object, effect, reading.settings);
+    }
+
+    // Settings outside the ranges a user means: the effect stores them as
+    // they are and does what its formulas give, which is rarely what was meant.
+    void rangeNotes(const SceneObject &object, const EffectBlock &effect, const EffectSettings &s) {
+        const std::string on = "on object '" + object.name + "': ";
+        if (s.v0Max < s.v0Min)
+            add(settingLine(effect, BlockName::V0Max),
+                on + "V0Max " + number(s.v0Max) + " is below V0Min " + number(s.v0Min) +
+                    ": the effect does not swap them; speeds still start at V0Min and go upward, to about " +
+                    number(s.v0Min + (s.v0Min - s.v0Max)));
+        if (s.v0Min < 0.0)
+            add(settingLine(effect, BlockName::V0Min),
+                on + "V0Min " + number(s.v0Min) + " is below 0: sparks with a negative speed fly the opposite way, "
+                     "into the mirrored cone about -Y");
+        // The angles from +Y the spread draws give, whole degrees.
+        const long long spreadMin = s.spreadMin, spreadMax = s.spreadMax;
+        const long long widest = spreadMax == spreadMin ? 0 : std::llabs(spreadMax - spreadMin) - 1;
+        const long long lowAngle = spreadMax < spreadMin ? spreadMax - widest : spreadMax == spreadMin ? spreadMax
+                                                                                                      : spreadMin + 1;
+        if (spreadMax < spreadMin)
+            add(settingLine(effect, BlockName::SpreadMax),
+                on + "SpreadMax " + std::to_string(spreadMax) + " is below SpreadMin " + std::to_string(spreadMin) +
+                    ": the effect does not swap them; the angles from +Y run from " + std::to_string(lowAngle) +
+                    " to " + std::to_string(spreadMax) + " degrees");
+        else if (lowAngle < 0 || spreadMax > 180)
+            add(settingLine(effect, spreadMax > 180 ? BlockName::SpreadMax : BlockName::SpreadMin),
+                on + "the angles from +Y run from " + std::to_string(lowAngle) + " to " + std::to_string(spreadMax) +
+                    " degrees, outside 0 to 180: an angle past either end points back across the axis, so "
+                    "some directions are drawn more often than others");
+        if (s.ageMax < s.ageMin)
+            add(settingLine(effect, BlockName::AgeMax),
+                on + "AgeMax " + std::to_string(s.ageMax) + " is below AgeMin " + std::to_string(s.ageMin) +
+                    ": the effect does not swap them; every spark lives AgeMin, " + plural(s.ageMin, "frame"));
+        const long long longest = s.ageMax > s.ageMin ? static_cast<long long>(s.ageMax) - 1 : s.ageMin;
+        if (s.ageMin < 0)
+            add(settingLine(effect, BlockName::AgeMin),
+                on + "AgeMin " + std::to_string(s.ageMin) + " is below 0: a spark with a negative lifetime is never " +
+                    "in flight" + (longest < 0 ? ", so no spark ever is" : ""));
+        if (s.birthRate < 0 && 30LL * object.pointCount / -static_cast<long long>(s.birthRate) == 0)
+            add(settingLine(effect, BlockName::Birth),
+                on + "Birth " + std::to_string(s.birthRate) + " is below 0 and its size above 30 x " +
+                    plural(object.pointCount, "point") + ": every spark is emitted at once, at frame " +
+                    std::to_string(s.startFrame) + ", and none again");
+        else if (s.birthRate < 0)
+            add(settingLine(effect, BlockName::Birth),
+                on + "Birth " + std::to_string(s.birthRate) + " is below 0: the effect emits as at Birth " +
+                    std::to_string(-static_cast<long long>(s.birthRate)) +
+                    ", but in reverse point order, and its first cycle lies before START_F, so sparks are already "
+                    "in flight at frame " + std::to_string(s.startFrame));
     }
 
     void settingNote(const BlockLineReading &line, std::string_view text, int at, const BlockReading &reading) {
@@ -330,8 +393,8 @@ private:
         } else {
             const double lead = 1.0 / fps - 1.0 / 30.0;
             const double at = std::max(1.0, static_cast<double>(scene_.lastFrame));
-            text += "; a spark born at frame F has already flown F x " + fixed(lead, 4) +
-                    " s when it appears (" + fixed(at * lead, 2) + " s at frame " + fixed(at, 0) +
+            text += "; a spark born at frame F has already flown F x " + significant(lead) +
+                    " s when it appears (" + significant(at * lead) + " s at frame " + fixed(at, 0) +
                     "), so sparks leave ever farther from the emitter and their published age runs past 1";
         }
         add(scene_.fpsLine, text);
@@ -349,5 +412,15 @@ std::string SceneNote::formatted() const {
 }
 
 std::vector<SceneNote> sceneNotes(const Scene &scene, const std::string &file) { return Notes(scene, file).build(); }
+
+std::vector<SceneNote> sceneNotesAfterEdits(const Scene &original, Scene edited, const std::string &file) {
+    for (std::size_t o = 0; o < edited.objects.size() && o < original.objects.size(); ++o)
+        for (std::size_t e = 0; e < edited.objects[o].effects.size(); ++e) {
+            EffectBlock &block = edited.objects[o].effects[e];
+            if (e >= original.objects[o].effects.size() || block.lines != original.objects[o].effects[e].lines)
+                block.lineNumbers.clear();
+        }
+    return sceneNotes(edited, file);
+}
 
 } // namespace plix::scene

@@ -41,4 +41,9 @@ struct SceneNote {
 // `file` names the scene in the notes (as errors name it).
 std::vector<SceneNote> sceneNotes(const Scene &scene, const std::string &file);
 
+// The notes on `edited`, `original` with effect blocks changed through the
+// panel: notes on a changed block name its 'effect' line, as its old lines no
+// longer hold it.
+std::vector<SceneNote> sceneNotesAfterEdits(const Scene &original, Scene edited, const std::string &file);
+
 } // namespace plix::scene

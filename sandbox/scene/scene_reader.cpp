@@ -202,6 +202,7 @@ private:
         }
         object_->meshText = text;
         object_->meshPath = path;
+        object_->meshLine = lineNumber_;
     }
 
     void readInterpolation(const Words &args) {
@@ -305,7 +306,7 @@ Scene readSceneText(std::string_view text, const std::string &displayName, const
     return reader.finish();
 }
 
-Scene readSceneFile(const std::filesystem::path &file) {
+Scene readSceneFile(const std::filesystem::path &file, std::string *text) {
     const std::string name = printable(file.string());
     std::error_code ec;
     const std::filesystem::file_status status = std::filesystem::status(file, ec);
@@ -328,6 +329,7 @@ Scene readSceneFile(const std::filesystem::path &file) {
     while (in) {
         in.read(piece, sizeof piece);
         const std::string_view got(piece, static_cast<std::size_t>(in.gcount()));
+        if (text != nullptr) text->append(got);
         std::size_t start = 0;
         while (start < got.size()) {
             const std::size_t end = got.find('\n', start);

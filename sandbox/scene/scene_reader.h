@@ -40,8 +40,9 @@ inline constexpr double minSceneFps = 0.001;
 
 // Throws SceneError naming the file and line. Reads the file a line at a
 // time, so a file that never ends (a device) stops at the first line that is
-// too long, and the memory used stays bounded.
-Scene readSceneFile(const std::filesystem::path &file);
+// too long, and the memory used stays bounded. With `text`, the bytes read are
+// kept there too, so that the scene can be saved back in the user's layout.
+Scene readSceneFile(const std::filesystem::path &file, std::string *text = nullptr);
 
 // `displayName` names the text in errors; mesh paths are taken relative to
 // `baseFolder`.

@@ -70,14 +70,14 @@ std::string newAccessToken() {
     return token;
 }
 
-AccessGuard::AccessGuard(std::string listenAddress, int port, std::string token)
-    : address_(lowered(listenAddress)), port_(port), token_(std::move(token)) {}
+AccessGuard::AccessGuard(std::string listenAddress, int port, std::string token, std::string listenName)
+    : address_(lowered(listenAddress)), name_(lowered(listenName)), port_(port), token_(std::move(token)) {}
 
 bool AccessGuard::hostAllowed(std::string_view host) const {
     std::string_view name, port;
     if (!splitHost(host, name, port) || port != std::to_string(port_)) return false;
     const std::string hostName = lowered(name);
-    if (hostName == address_) return true;
+    if (hostName == address_ || (!name_.empty() && hostName == name_)) return true;
     if (isLoopback(address_) && hostName == "localhost") return true;
     return isWildcard(address_) && (isNumericIpv4(hostName) || isNumericIpv6(hostName));
 }

@@ -14,12 +14,13 @@ std::string newAccessToken();
 
 class AccessGuard {
 public:
-    // `listenAddress` as given to the server ("127.0.0.1", "::1",
-    // "0.0.0.0", a host name); `port` the port it listens on.
-    AccessGuard(std::string listenAddress, int port, std::string token);
+    // `listenAddress` as the server binds it ("127.0.0.1", "::1",
+    // "0.0.0.0"), `listenName` the host name it was given as, if any; `port`
+    // the port it listens on.
+    AccessGuard(std::string listenAddress, int port, std::string token, std::string listenName = {});
 
-    // Accepted Host headers: the listen address with the port (an IPv6
-    // address in brackets); "localhost:PORT" too when that address is a
+    // Accepted Host headers: the listen address or its name with the port (an
+    // IPv6 address in brackets); "localhost:PORT" too when that address is a
     // loopback address; and, when the server listens on every address
     // ("0.0.0.0", "::"), any numeric address with the port (a rebound name
     // is never numeric).
@@ -31,6 +32,7 @@ public:
 
 private:
     std::string address_;
+    std::string name_;
     int port_;
     std::string token_;
 };

@@ -161,7 +161,7 @@ ApiResponse StudioApi::sceneResponse() const {
                               {"lastFrame", scene.lastFrame},
                               {"effects", effects},
                               {"emitters", emitters},
-                              {"notes", scene.notes},
+                              {"notes", moduleThread_.call([this] { return model_.notes(); })},
                               {"saveTarget", scene.saveTarget}});
 }
 

@@ -47,6 +47,9 @@ public:
     virtual ~StudioModel() = default;
 
     virtual StudioScene scene() = 0;
+    // The notes on the scene with the settings the effects hold now, each
+    // "FILE:LINE: note: TEXT".
+    virtual std::vector<std::string> notes() = 0;
     // Every effect's sparks at a frame, effects in scene order.
     virtual geometry::FrameSparks frame(int frame) = 0;
     // The effect's panel: its controls in the module's order with the values

@@ -7,7 +7,6 @@
 #include "files/atomic_file.h"
 #include "player/frame_range.h"
 #include "scene/scene_notes.h"
-#include "scene/scene_file_writer.h"
 
 namespace plix::sandbox {
 namespace {
@@ -42,9 +41,21 @@ studio::StudioScene StudioSession::scene() {
         }
         out.emitters.push_back(std::move(path));
     }
-    for (const scene::SceneNote &note : scene::sceneNotes(scene, sceneDisplayName(source_))) out.notes.push_back(note.formatted());
+    out.notes = notes();
     if (saveTarget_) out.saveTarget = saveTarget_->string();
     return out;
+}
+
+std::vector<std::string> StudioSession::notes() {
+    // After an edit the notes say what the effect does with the settings it
+    // now holds (an edit of the birth rate may end a drift, or start one).
+    const scene::Scene &scene = effects_.scene();
+    const std::vector<scene::SceneNote> notes =
+        edited_ ? scene::sceneNotesAfterEdits(scene, effects_.sceneWithSavedBlocks(), sceneDisplayName(source_))
+                : scene::sceneNotes(scene, sceneDisplayName(source_));
+    std::vector<std::string> texts;
+    for (const scene::SceneNote &note : notes) texts.push_back(note.formatted());
+    return texts;
 }
 
 geometry::FrameSparks StudioSession::frame(int frame) { return effects_.playFrame(frame); }
@@ -61,6 +72,7 @@ std::vector<standin::PanelControl> StudioSession::panel(std::size_t effect) {
 
 bool StudioSession::enter(std::size_t effect, unsigned int id, const standin::PanelValue &value) {
     const bool entered = effects_.panels().enterValue(panelOf(effect), id, value).has_value();
+    edited_ = edited_ || entered;
     // Parked sparks are told apart by the parking position.
     if (entered && id == parkingId) effects_.readParking(effect);
     return entered;
@@ -68,9 +80,7 @@ bool StudioSession::enter(std::size_t effect, unsigned int id, const standin::Pa
 
 std::string StudioSession::save() {
     if (!saveTarget_) throw std::runtime_error("the studio was started without a scene file to save to");
-    std::filesystem::path folder = saveTarget_->parent_path();
-    if (folder.empty()) folder = ".";
-    files::writeFileAtomically(*saveTarget_, scene::writeSceneText(effects_.sceneWithSavedBlocks(), folder));
+    files::writeFileAtomically(*saveTarget_, savedSceneText(source_, effects_.sceneWithSavedBlocks(), *saveTarget_));
     return saveTarget_->string();
 }
 

@@ -23,12 +23,14 @@ public:
                   std::optional<std::filesystem::path> saveTarget);
 
     studio::StudioScene scene() override;
+    std::vector<std::string> notes() override;
     geometry::FrameSparks frame(int frame) override;
     std::vector<standin::PanelControl> panel(std::size_t effect) override;
     bool enter(std::size_t effect, unsigned int id, const standin::PanelValue &value) override;
     std::string save() override;
 
 private:
+    bool edited_ = false; // a value entered through a panel since the scene was read
     void *panelOf(std::size_t effect);
 
     SceneSource source_;

@@ -1,5 +1,6 @@
 #include "run_checks.h"
 
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -41,7 +42,14 @@ public:
     ResultFolder() {
         std::error_code error;
         const fs::path base = fs::temp_directory_path(error);
-        if (error) throw std::runtime_error("cannot find the temporary folder: " + error.message());
+        if (error) {
+            // The library takes the folder from TMPDIR; name it when it is the cause.
+            const char *named = std::getenv("TMPDIR");
+            throw std::runtime_error("cannot find the temporary folder" +
+                                     (named != nullptr ? " TMPDIR='" + std::string(named) + "'" : std::string()) +
+                                     ": " + error.message() +
+                                     (named != nullptr ? "; set TMPDIR to a folder that exists, or unset it" : ""));
+        }
         clearFoldersOfDeadRuns(base);
         std::random_device random;
         const std::string prefix = "plix-validate-" + std::to_string(platform::currentProcessId()) + "-";

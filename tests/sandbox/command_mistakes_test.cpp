@@ -192,6 +192,8 @@ std::vector<Mistake> mistakes() {
         {"scene with a byte-order mark", scene("\xEF\xBB\xBF" + oneObject), play({"s.scene"}), 0, {}, {"out/s.scene"}},
         {"unknown option", nothing, play({"--bogus"}), 2, {"--bogus"}, {"!out"}},
         {"panel without scene", nothing, {"panel"}, 2, {"SCENE"}, {}},
+        {"effect 0", scene(oneObject), {"panel", "s.scene", "--effect", "0"}, 2,
+         {"--effect: Value 0 not in range 1 to 2147483647"}, {}},
         {"binary --set value", scene(oneObject), {"panel", "s.scene", "--set", "vmin=\x07\xfe"}, 2,
          {"got '\\x07\\xFE'"}, {}},
         {"output folder is a file", [](const Inputs &in) { in.write("out", "a file"); }, play({}), 1, {"the output folder out"}, {}},

@@ -78,6 +78,29 @@ TEST(PanelCommand, AnObjectWithoutAnEffectGetsOneWithDefaults) {
     EXPECT_EQ(block[1], "V0Min 1.000000");
 }
 
+TEST(PanelCommand, SavingKeepsTheUsersLayoutAndShowsWhatTheEffectDoes) {
+    TempFolder folder;
+    const std::string text = "# A shot of mine.\nfps 30   # thirty\n\nobject Emitter   # the emitter\n  points 60\n"
+                             "  effect\n  | PLIX_START\n  | Birth 60\n  | PLIX_END\n\n# end of the shot\n";
+    sandbox::PanelOptions options;
+    options.scene = folder.write("mine.scene", text);
+    options.sets = {"recy=2"};
+    options.save = options.scene;
+    const CommandResult result = panel(options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    // The effect recycles only at 1, whatever a check box would show.
+    EXPECT_NE(result.out.find("set recy (Recycle?) to 2 (off: the effect recycles only at 1)"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.err.find("mine.scene:6: note: only ReCycle 1 turns recycling on: ReCycle 2 leaves it off, so every "
+                              "spark flies once (after the edits)"),
+              std::string::npos)
+        << result.err;
+    const std::string saved = readWholeFile(*options.save);
+    EXPECT_EQ(saved.substr(0, saved.find("  | PLIX_START")), text.substr(0, text.find("  | PLIX_START")));
+    EXPECT_TRUE(saved.ends_with("  | PLIX_END\n\n# end of the shot\n")) << saved;
+    EXPECT_NE(saved.find("  | ReCycle 2.000000\n"), std::string::npos) << saved;
+}
+
 struct BadEdit {
     std::vector<std::string> sets;
     const char *object;

@@ -113,7 +113,56 @@ TEST(SceneNotes, RateBelow30SaysSparksStartWithAHeadStart) {
     const auto notes = noteTexts("fps 25\nframes 0 149\nobject A\n  points 60\n  effect\n");
     ASSERT_EQ(notes.size(), 1u) << joinedNotes(notes);
     EXPECT_NE(notes[0].find("n.scene:1: note: the effect counts 30 frames per second"), std::string::npos);
-    EXPECT_NE(notes[0].find("(0.99 s at frame 149)"), std::string::npos) << notes[0];
+    EXPECT_NE(notes[0].find("(0.993 s at frame 149)"), std::string::npos) << notes[0];
+    // Just below 30 the lead is small, not nothing.
+    const auto ntsc = noteTexts("fps 29.97\nframes 0 299\nobject A\n  points 60\n  effect\n");
+    ASSERT_EQ(ntsc.size(), 1u) << joinedNotes(ntsc);
+    EXPECT_NE(ntsc[0].find("F x 3.34e-05 s when it appears (0.00998 s at frame 299)"), std::string::npos) << ntsc[0];
+}
+
+TEST(SceneNotes, LinesNotReadAreCountedInWords) {
+    EXPECT_TRUE(hasNote(noteTexts("object A\n  points 60\n  effect\n  | V0Min 3\n  | V0Max 4\n"),
+                        "is not PLIX_START, so the effect keeps its default settings and the line after it is not read"));
+    EXPECT_TRUE(hasNote(noteTexts("object A\n  points 60\n  effect\n  | PLIX_START\n  | PLIX_END\n  | V0Min 3\n"
+                                  "  | V0Max 4\n"),
+                        "this line and the line after it are not read"));
+}
+
+// Values a user would not mean: the effect stores them as they are, and the
+// notes say what it then does.
+TEST(SceneNotes, SettingsOutsideTheirRangesSayWhatTheEffectDoes) {
+    const std::string head = "object A\n  points 100\n  effect\n  | PLIX_START\n";
+    struct Case {
+        const char *lines;
+        const char *says;
+    };
+    for (const Case &c : {
+             Case{"  | V0Min 3\n  | V0Max 1\n", "n.scene:6: note: on object 'A': V0Max 1 is below V0Min 3: the effect "
+                                              "does not swap them; speeds still start at V0Min and go upward, to about 5"},
+             Case{"  | V0Min -2\n", "V0Min -2 is below 0: sparks with a negative speed fly the opposite way"},
+             Case{"  | SpreadMax 500\n", "the angles from +Y run from 1 to 500 degrees, outside 0 to 180"},
+             Case{"  | SpreadMin 60\n  | SpreadMax 10\n",
+                  "SpreadMax 10 is below SpreadMin 60: the effect does not swap them; the angles from +Y run from "
+                  "-39 to 10 degrees"},
+             Case{"  | AgeMin 20\n  | AgeMax 5\n", "every spark lives AgeMin, 20 frames"},
+             Case{"  | AgeMin -5\n  | AgeMax -1\n", "a spark with a negative lifetime is never in flight, so no spark ever is"},
+             Case{"  | Birth -5\n", "Birth -5 is below 0: the effect emits as at Birth 5, but in reverse point order"},
+             Case{"  | Birth -5000\n", "every spark is emitted at once, at frame 0, and none again"},
+         }) {
+        const auto notes = noteTexts(head + c.lines);
+        EXPECT_TRUE(hasNote(notes, c.says)) << c.lines << "\n" << joinedNotes(notes);
+        EXPECT_EQ(notes.size(), 1u) << c.lines << "\n" << joinedNotes(notes);
+    }
+}
+
+TEST(SceneNotes, NotesAfterAnEditNameTheEffectLine) {
+    const Scene read = readSceneText("object A\n  points 100\n  effect\n  | PLIX_START\n  | Birth 60\n", "n.scene", ".");
+    Scene edited = read;
+    edited.objects[0].effects[0].lines = {"PLIX_START", "Birth 70", "PLIX_END"};
+    const std::vector<SceneNote> notes = sceneNotesAfterEdits(read, edited, "n.scene");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].line, 3);
+    EXPECT_NE(notes[0].text.find("/ Birth 70 = "), std::string::npos) << notes[0].text;
 }
 
 TEST(SceneNotes, RateAbove30WithALateStartShowsNoSpark) {

@@ -29,10 +29,11 @@ struct Studio {
     plix::testing::RunningProgram program;
     int port = 0;
     std::string token;
+    std::string url;
 
     explicit Studio(const std::vector<std::string> &scene = {})
         : program(PLIX_SANDBOX_PROGRAM, withScene({"studio", "--port", "0", "--module", PLIX_MODULE_PATH}, scene)) {
-        const std::string url = program.line(); // http://127.0.0.1:PORT/?token=T
+        url = program.line(); // http://127.0.0.1:PORT/?token=T
         const std::size_t colon = url.rfind(':'), slash = url.find('/', colon);
         if (url.empty() || colon == std::string::npos || slash == std::string::npos) return;
         port = std::stoi(url.substr(colon + 1, slash - colon - 1));
@@ -201,6 +202,19 @@ TEST(StudioClients, ALongScenesPathsComeSampled) {
     EXPECT_LT(answer.size(), 12u * 2000 * 80) << "at most 2000 points a path";
     EXPECT_NE(answer.find("\"frames\":[0,500,"), std::string::npos) << answer.substr(0, 300);
     EXPECT_NE(answer.find(",999999]"), std::string::npos);
+}
+
+// "--listen 0" is every address (0.0.0.0): the URL printed is one a browser
+// on this machine opens, and it answers.
+TEST(StudioClients, TheUrlOfAWildcardAddressWorks) {
+    Studio studio({"--listen", "0"});
+    ASSERT_GT(studio.port, 0) << studio.url;
+    EXPECT_EQ(studio.url.rfind("http://127.0.0.1:" + std::to_string(studio.port) + "/?token=", 0), 0u) << studio.url;
+    const int fd = connectFrom("127.0.0.1", studio.port);
+    sendText(fd, request(studio, "GET /api/scene HTTP/1.1\r\n"));
+    const std::string answer = answerWithin(fd, 60s);
+    ::close(fd);
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 200 OK") << answer.substr(0, 300);
 }
 
 struct HeaderCase {

@@ -79,6 +79,10 @@ class FrameLoader {
   }
 }
 
+function showNotes(notes) {
+  $('note-list').replaceChildren(...notes.map((note) => Object.assign(document.createElement('li'), { textContent: note })));
+}
+
 async function start() {
   const api = new StudioApi(new URLSearchParams(location.search).get('token'));
   const scene = await api.scene();
@@ -95,6 +99,8 @@ async function start() {
   const panel = new PanelView($('panel'), api, () => {
     state.editsMade += 1;
     loader.want(timeline.frame);
+    // The notes say what the effect does with the settings it now holds.
+    api.scene().then((edited) => showNotes(edited.notes)).catch((e) => showError(e.message));
   }, showError);
   const choice = $('effect');
   scene.effects.forEach((effect, i) => choice.add(new Option(`${effect.object} · effect ${effect.effect} (${effect.points.toLocaleString('en')} points)`, String(i))));
@@ -103,7 +109,7 @@ async function start() {
   if (scene.effects.length > 0) await panel.load(0);
   else $('panel').textContent = 'The scene applies no effect.';
 
-  for (const note of scene.notes) $('note-list').append(Object.assign(document.createElement('li'), { textContent: note }));
+  showNotes(scene.notes);
 
   const save = $('save');
   save.disabled = scene.saveTarget === '';

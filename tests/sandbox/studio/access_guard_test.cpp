@@ -4,6 +4,7 @@
 #include <set>
 
 #include "studio/access_guard.h"
+#include "studio/listen_address.h"
 
 namespace plix::studio {
 namespace {
@@ -64,6 +65,43 @@ TEST(AccessToken, IsNewEachTimeAnd128BitsOfHex) {
         tokens.insert(token);
     }
     EXPECT_EQ(tokens.size(), 50u);
+}
+
+// What the studio announces follows from the address a spelling resolves to.
+TEST(ListenAddress, IsJudgedByWhatItResolvesTo) {
+    struct Case {
+        const char *given;
+        const char *numeric;
+        bool loopback, wildcard;
+        const char *urlHost;
+    };
+    for (const Case &c : {Case{"0", "0.0.0.0", false, true, "127.0.0.1"},
+                          Case{"0.0.0.0", "0.0.0.0", false, true, "127.0.0.1"},
+                          Case{"::", "::", false, true, "[::1]"},
+                          Case{"127.1", "127.0.0.1", true, false, "127.0.0.1"},
+                          Case{"127.0.0.9", "127.0.0.9", true, false, "127.0.0.9"},
+                          Case{"::1", "::1", true, false, "[::1]"},
+                          Case{"::ffff:127.0.0.1", "::ffff:127.0.0.1", true, false, "[::ffff:127.0.0.1]"},
+                          Case{"10.1.2.3", "10.1.2.3", false, false, "10.1.2.3"}}) {
+        const ListenAddress address = resolveListenAddress(c.given);
+        EXPECT_EQ(address.numeric, c.numeric) << c.given;
+        EXPECT_EQ(address.loopback, c.loopback) << c.given;
+        EXPECT_EQ(address.wildcard, c.wildcard) << c.given;
+        EXPECT_EQ(address.urlHost(), c.urlHost) << c.given;
+        EXPECT_FALSE(address.isName) << c.given;
+    }
+    const ListenAddress local = resolveListenAddress("localhost");
+    EXPECT_TRUE(local.isName);
+    EXPECT_TRUE(local.loopback);
+    EXPECT_EQ(local.urlHost(), "localhost");
+    EXPECT_THROW(resolveListenAddress("no-such-host.invalid"), std::runtime_error);
+}
+
+TEST(HostHeader, TheNameTheStudioWasGivenIsAcceptedBesideItsAddress) {
+    const AccessGuard guard("10.1.2.3", 8630, "t", "studio.lan");
+    EXPECT_TRUE(guard.hostAllowed("studio.lan:8630"));
+    EXPECT_TRUE(guard.hostAllowed("10.1.2.3:8630"));
+    EXPECT_FALSE(guard.hostAllowed("other.lan:8630"));
 }
 
 } // namespace

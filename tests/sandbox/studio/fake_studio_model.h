@@ -38,6 +38,7 @@ public:
         return scene;
     }
 
+    std::vector<std::string> notes() override { return {"a note"}; }
     geometry::FrameSparks frame(int frame) override {
         note();
         const double f = frame;

@@ -198,6 +198,32 @@ TEST(StudioSession, AReversedPairShowsSortedAndSavesAsEntered) {
     EXPECT_EQ(scene::readSceneFile(scene).objects.size(), 1u);
 }
 
+// The notes follow the settings the effect holds; saving keeps the user's
+// comments and layout outside the block.
+TEST(StudioSession, NotesFollowEditsAndSavingKeepsTheLayout) {
+    const TempFolder folder;
+    const std::string text = "# my shot\nframes 0 9   # ten\n\nobject A\n  points 100\n  effect\n  | PLIX_START\n"
+                             "  | Birth 70\n  | PLIX_END\n# end\n";
+    const auto scene = folder.write("s.scene", text);
+    const Studio studio(scene);
+    const auto notes = [&] { return json::parse(studio.get("/api/scene").body)["notes"].dump(); };
+    EXPECT_NE(notes().find("s.scene:8: note: on object 'A': 30 x 100 points / Birth 70"), std::string::npos) << notes();
+    ASSERT_EQ(studio.enter("rate", 60).status, 200);
+    EXPECT_EQ(notes(), "[]");
+    ASSERT_EQ(studio.enter("spmx", 500).status, 200);
+    EXPECT_NE(notes().find("s.scene:6: note: on object 'A': the angles from +Y run from 1 to 500 degrees"),
+              std::string::npos)
+        << notes();
+    ASSERT_EQ(studio.save().status, 200);
+    const std::string saved = readWholeFile(scene);
+    EXPECT_TRUE(saved.starts_with("# my shot\nframes 0 9   # ten\n\nobject A\n  points 100\n  effect\n  | PLIX_START\n"
+                                  "  | V0Min 1.000000\n"))
+        << saved;
+    EXPECT_TRUE(saved.ends_with("  | SpreadMax 500.000000\n  | AvoidX -100.000000\n  | AvoidY -100.000000\n"
+                                "  | AvoidZ 0.000000\n  | PLIX_END\n# end\n"))
+        << saved;
+}
+
 TEST(StudioSession, ASaveThatCannotBeWrittenLeavesNothingAndSaysWhere) {
     const TempFolder folder;
     const std::filesystem::path target = folder / "missing-folder" / "out.scene";

@@ -204,6 +204,34 @@ TEST(ValidateCommand, RefusesMistakesBeforeTheFirstCheck) {
     }
 }
 
+TEST(ValidateCommand, AnEmptyTmpdirIsNamed) {
+    plix::platform::ChildOptions options;
+    options.extraEnvironment = {{"TMPDIR", ""}};
+    const plix::platform::ChildResult run =
+        plix::platform::runChild(PLIX_SANDBOX_PROGRAM, {"validate", PLIX_MODULE_PATH, "--only", "exports"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("cannot find the temporary folder TMPDIR='': "), std::string::npos) << run.err;
+}
+
+// A module that ends the process with exit(0) while it loads: every command
+// that loads it fails, none reports success.
+TEST(ModuleEndingTheProcess, NoCommandSucceeds) {
+    const std::string module = fixture("exit_on_load");
+    const fs::path out = fs::path(testing::TempDir()) / ("exit-on-load-" + std::to_string(getpid()));
+    const std::vector<std::string> commands[] = {
+        {"play", "--module", module, "--out", out.string(), "--no-progress"},
+        {"panel", "--module", module, PLIX_DEFAULT_SCENE_PATH},
+    };
+    for (const std::vector<std::string> &args : commands) {
+        const plix::platform::ChildResult run = plix::platform::runChild(PLIX_SANDBOX_PROGRAM, args);
+        EXPECT_EQ(run.exitCode, 1) << args[0] << "\n" << run.err;
+        EXPECT_NE(run.err.find("ended by a call to exit() from the module"), std::string::npos) << run.err;
+    }
+    const ValidateRun run = runValidate(module, {"--only", "exports,descriptor"}, "exit_on_load");
+    EXPECT_EQ(run.child.exitCode, 1) << run.child.out << run.child.err;
+    fs::remove_all(out);
+}
+
 TEST(ValidateCommand, AFileThatIsNoModuleStopsAfterTheLoadFails) {
     const fs::path notModule = fs::path(testing::TempDir()) / "not_a_module.p";
     std::ofstream(notModule) << "PLIX_START\nPLIX_END\n";
