@@ -29,9 +29,16 @@ void scheduleSpark(int32_t index, const SparkSettings &sparks, uint8_t &dead, do
 
 namespace {
 
+// Sparks ahead of the walk whose velocity and position lines are asked for
+// (about 1.5 KB on), and the spark count from which that pays: below it the
+// arrays stay in the nearer caches from frame to frame.
+constexpr int32_t prefetchDistance = 64;
+constexpr int32_t prefetchFrom = 32768;
+
 // Every spark of a started frame that emits: schedule, then parking or
-// flight. `Product` is the integer type that holds i x P for this frame.
-template <class Product>
+// flight. `Product` is the integer type that holds i x P for this frame;
+// `prefetching` asks for the lines of later sparks as the walk goes.
+template <class Product, bool prefetching>
 void simulateStarted(SparkSettings &sparks, const plix::ScheduleFrame &frame, const double parked[3]) noexcept {
     const int32_t count = sparks.pointCount;
     SparkTriple *const pos = sparks.points.pos;
@@ -50,6 +57,10 @@ void simulateStarted(SparkSettings &sparks, const plix::ScheduleFrame &frame, co
     double nextBirth = 0.0;
     schedule.nextEmitting(lifetimes[0], nextDead, nextBirth);
     for (int32_t i = 0; i < count; ++i) {
+        if (prefetching && count - i > prefetchDistance) {
+            __builtin_prefetch(velocity + i + prefetchDistance, 0);
+            __builtin_prefetch(pos + i + prefetchDistance, 1);
+        }
         const uint8_t dead = nextDead;
         const double birth = nextBirth;
         if (i + 1 < count) schedule.nextEmitting(lifetimes[i + 1], nextDead, nextBirth);
@@ -90,8 +101,9 @@ void simulateSparks(SparkSettings &sparks) noexcept {
             for (int k = 0; k < 3; ++k) storeIfChanged(pos[i][k], parked[k]);
         return;
     }
-    if (frame.productFits64()) simulateStarted<int64_t>(sparks, frame, parked);
-    else simulateStarted<plix::Int128>(sparks, frame, parked);
+    if (!frame.productFits64()) simulateStarted<plix::Int128, true>(sparks, frame, parked);
+    else if (count >= prefetchFrom) simulateStarted<int64_t, true>(sparks, frame, parked);
+    else simulateStarted<int64_t, false>(sparks, frame, parked);
 }
 
 const char *newTime(void *instance, int frame, double time) noexcept {

@@ -53,6 +53,7 @@ const FrameCase kCases[] = {
     {257, 257, 1, 0, kMax - 1, kMax, -kInf, kInf, kInf},
     {257, 257, 1, 0, 0, 0, 1e150, 2e150, std::nan("")},
     {257, -257, 1, -2, 1, 3, 1.0, 4.0, 9.8},
+    {40001, 40001, 1, -100, 1 << 30, 1 << 30, 1.0, 4.0, 9.8}, // many sparks, most in flight
 };
 
 const int32_t kFrames[] = {-1, 0, 1, 17, 300, 301, 2057, 299, 0, kMin, kMax, 64, 64};
