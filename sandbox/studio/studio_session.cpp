@@ -1,6 +1,8 @@
 #include "studio/studio_session.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "plix/host/service_abi.h"
@@ -80,7 +82,20 @@ bool StudioSession::enter(std::size_t effect, unsigned int id, const standin::Pa
 
 std::string StudioSession::save() {
     if (!saveTarget_) throw std::runtime_error("the studio was started without a scene file to save to");
-    files::writeFileAtomically(*saveTarget_, savedSceneText(source_, effects_.sceneWithSavedBlocks(), *saveTarget_));
+    // Saving over the scene file would lose what someone else wrote into it
+    // since the studio read it (an editor open beside the studio).
+    std::error_code ec;
+    if (source_.file && std::filesystem::equivalent(*saveTarget_, *source_.file, ec)) {
+        std::ifstream in(*saveTarget_, std::ios::binary);
+        const std::string onDisk{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad() || onDisk != (lastSaved_ ? *lastSaved_ : source_.fileText))
+            throw std::runtime_error(saveTarget_->string() +
+                                     " changed on disk since the studio read it: not saved over it; restart the "
+                                     "studio on the new file, or start it with --save FILE to save elsewhere");
+    }
+    std::string text = savedSceneText(source_, effects_.sceneWithSavedBlocks(), *saveTarget_);
+    files::writeFileAtomically(*saveTarget_, text);
+    lastSaved_ = std::move(text);
     return saveTarget_->string();
 }
 

@@ -30,6 +30,7 @@ public:
     std::string save() override;
 
 private:
+    std::optional<std::string> lastSaved_; // the text the last save wrote
     bool edited_ = false; // a value entered through a panel since the scene was read
     void *panelOf(std::size_t effect);
 

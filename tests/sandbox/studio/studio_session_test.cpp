@@ -224,6 +224,21 @@ TEST(StudioSession, NotesFollowEditsAndSavingKeepsTheLayout) {
         << saved;
 }
 
+TEST(StudioSession, ASceneChangedOnDiskIsNotSavedOver) {
+    const TempFolder folder;
+    const auto scene = folder.write("s.scene", "object A\n  points 10\n  effect\n");
+    const Studio studio(scene);
+    ASSERT_EQ(studio.enter("grav", 1.5).status, 200);
+    ASSERT_EQ(studio.save().status, 200);
+    ASSERT_EQ(studio.save().status, 200) << "a second save over its own first one";
+    const std::string other = "# written in an editor meanwhile\nobject A\n  points 10\n  effect\n";
+    folder.write("s.scene", other);
+    const studio::ApiResponse refused = studio.save();
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_NE(refused.body.find("changed on disk since the studio read it"), std::string::npos) << refused.body;
+    EXPECT_EQ(readWholeFile(scene), other);
+}
+
 TEST(StudioSession, ASaveThatCannotBeWrittenLeavesNothingAndSaysWhere) {
     const TempFolder folder;
     const std::filesystem::path target = folder / "missing-folder" / "out.scene";
