@@ -4,6 +4,7 @@
 
 #include "effect/evaluation.h"
 #include "effect/host_services.h"
+#include "effect/publishing.h"
 #include "effect/schedule.h"
 
 namespace {
@@ -115,22 +116,6 @@ const char *newTime(void *instance, int frame, double time) noexcept {
     rewindCursor(sparks);
     simulateSparks(sparks);
     plix::host::particleInit(inst->particleSystem, sparks.pointCount);
-    ParticleSetFunc *const setParticle = plix::host::particleSetEntry();
-    void *const positionBuffer = inst->positionBuffer;
-    void *const ageBuffer = inst->ageBuffer;
-    void *const enableBuffer = inst->enableBuffer;
-    static constexpr unsigned char enabled = 1;
-    const SparkTriple *const pos = sparks.points.pos;
-    const double *const ages = sparks.points.age;
-    const int32_t *const lifetimes = sparks.points.lifetime;
-    const int32_t count = sparks.pointCount;
-    for (int32_t i = 0; i < count; ++i) {
-        const float position[3] = {static_cast<float>(pos[i][0]), static_cast<float>(pos[i][1]),
-                                   static_cast<float>(pos[i][2])};
-        const float age = static_cast<float>(ages[i] / static_cast<double>(lifetimes[i]) * 30.0);
-        setParticle(positionBuffer, i, position);
-        setParticle(ageBuffer, i, &age);
-        setParticle(enableBuffer, i, &enabled);
-    }
+    publishSparks(*inst);
     return nullptr;
 }
