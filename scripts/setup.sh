@@ -4,7 +4,7 @@
 #   setup.sh play     building the module and plix-sandbox, and playing scenes
 #   setup.sh studio   that, and the studio (cpp-httplib, Node.js, three.js)
 #   setup.sh [test]   everything the tests use: also GoogleTest, Google Benchmark,
-#                     clang's fuzzer, Blender, Chromium, GNU parallel, and (unless
+#                     clang's fuzzer, Blender (with numpy), Chromium, GNU parallel, and (unless
 #                     PLIX_WINDOWS=0) the mingw-w64 cross-compiler and wine
 # Safe to run again: what is there is kept.
 set -euo pipefail
@@ -21,7 +21,7 @@ if [[ "$purpose" != play ]]; then
   packages+=(libcpp-httplib-dev)
 fi
 if [[ "$purpose" == test ]]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev locales parallel binutils blender chromium)
+  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev locales parallel binutils blender python3-numpy chromium)
   if [[ "${PLIX_WINDOWS:-1}" == 1 ]]; then
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
   fi
