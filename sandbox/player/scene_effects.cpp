@@ -3,7 +3,9 @@
 #include "player/sandbox_error.h"
 #include "plix/host/service_abi.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace plix::sandbox {
 namespace {
@@ -62,6 +64,7 @@ SceneEffects::SceneEffects(const scene::Scene &scene, const std::string &moduleP
       host_(std::make_unique<standin::StandinHost>()),
       module_(std::make_unique<standin::ModuleFile>()) {
     host_->calls().setRecording(false);
+    host_->particles().markSets(false);
     if (!module_->open(modulePath))
         throw SandboxError("cannot load the module " + modulePath + ": " + module_->errorText());
     handler_ = std::make_unique<standin::HandlerServer>(*module_, *host_);
@@ -75,9 +78,12 @@ SceneEffects::SceneEffects(const scene::Scene &scene, const std::string &moduleP
         const scene::SceneObject &object = scene_.objects[o];
         void *item = standin::itemId(o + 1);
         const double fps = scene_.fps;
-        host_->addObject({item, object.pointCount,
-                          [&object, fps](double t) { return object.positionAt(t, fps); },
-                          [&object, fps](double t) { return object.axesAt(t, fps); }});
+        std::optional<standin::Pose> still;
+        if (object.motion.positionKeys.size() <= 1 && object.motion.rotationKeys.size() <= 1) // never moves
+            still = standin::Pose{object.positionAt(0.0, fps), object.axesAt(0.0, fps)};
+        host_->addObject({item, object.pointCount, [&object, fps](double t) { return object.positionAt(t, fps); },
+                          [&object, fps](double t) { return object.axesAt(t, fps); }},
+                         still);
         for (std::size_t b = 0; b < object.effects.size(); ++b) {
             const scene::EffectBlock &block = object.effects[b];
             const std::size_t systemsBefore = host_->particles().systemCount();
@@ -127,27 +133,36 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, bool
     frameSparks.resize(effects_.size());
     const double time = timeOf(frame);
     const double time1 = time + velocityProbeStep, time2 = time1 + velocityProbeStep;
+    EvaluateEntry *evaluate = handler_->evaluateEntry();
     for (std::size_t e = 0; e < effects_.size(); ++e) {
         const Effect &effect = effects_[e];
+        const auto count = static_cast<std::size_t>(std::max(effect.pointCount, 0));
         if (measureVelocity) { // before the frame's own call, which the outputs then see as if alone
+            oneStepLater_.resize(count);
+            twoStepsLater_.resize(count);
             handler_->newTime(effect.instance, frame, time1);
-            handler_->evaluateAll(effect.instance, effect.pointCount, oneStepLater_);
+            handler_->evaluateInto(effect.instance, effect.pointCount, oneStepLater_.data());
             handler_->newTime(effect.instance, frame, time2);
-            handler_->evaluateAll(effect.instance, effect.pointCount, twoStepsLater_);
+            handler_->evaluateInto(effect.instance, effect.pointCount, twoStepsLater_.data());
         }
         handler_->newTime(effect.instance, frame, time);
-        handler_->evaluateAll(effect.instance, effect.pointCount, positions_);
         const standin::ParticleSystemState *system = host_->particles().find(effect.particleSystem);
+        const std::size_t aged = system != nullptr ? system->ages.size() : 0;
         std::vector<geometry::SparkSample> &sparks = frameSparks[e];
-        sparks.resize(positions_.size());
-        for (std::size_t i = 0; i < positions_.size(); ++i) {
+        sparks.resize(count);
+        // One evaluate call per point, each position taken straight into its spark.
+        DisplacementAccess access{};
+        for (std::size_t i = 0; i < count; ++i) {
+            access = DisplacementAccess{}; // a point at the origin, as evaluate(instance) hands it
+            if (evaluate) evaluate(effect.instance, &access);
             geometry::SparkSample &spark = sparks[i];
-            spark.position = positions_[i];
-            spark.parked = positions_[i] == effect.parking;
-            spark.age = system != nullptr && i < system->ages.size() ? system->ages[i] : 0.0f;
-            spark.velocity = measureVelocity && !spark.parked
-                                 ? derivativeAtFirst(time, positions_[i], time1, oneStepLater_[i], time2, twoStepsLater_[i])
-                                 : geometry::Vec3{};
+            spark.position = {access.newPos[0], access.newPos[1], access.newPos[2]};
+            spark.parked = spark.position == effect.parking;
+            spark.age = i < aged ? system->ages[i] : 0.0f;
+            spark.velocity = measureVelocity && !spark.parked ? derivativeAtFirst(time, spark.position, time1,
+                                                                                  oneStepLater_[i], time2,
+                                                                                  twoStepsLater_[i])
+                                                              : geometry::Vec3{};
         }
     }
 }

@@ -68,9 +68,9 @@ private:
     std::unique_ptr<standin::HandlerServer> handler_;
     std::unique_ptr<standin::InterfaceServer> interface_;
     std::vector<Effect> effects_;
-    // What evaluate handed out, kept from frame to frame: at the frame's time
-    // and at the two later probe times.
-    std::vector<geometry::Vec3> positions_, oneStepLater_, twoStepsLater_;
+    // What evaluate handed out at the two later probe times, kept from frame
+    // to frame (the frame's own positions go straight into its sparks).
+    std::vector<geometry::Vec3> oneStepLater_, twoStepsLater_;
 };
 
 } // namespace plix::sandbox

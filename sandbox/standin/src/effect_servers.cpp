@@ -104,6 +104,17 @@ void HandlerServer::evaluateAll(void *instance, int calls, std::vector<geometry:
     for (int i = 0; i < calls; ++i) positions.push_back(evaluate(instance));
 }
 
+void HandlerServer::evaluateInto(void *instance, int calls, geometry::Vec3 *positions) {
+    auto *fn = entry<EvaluateEntry>(record_.evaluate);
+    DisplacementAccess access{};
+    for (int i = 0; i < calls; ++i) {
+        // Each call sees a record as evaluate(instance) hands it: a point at the origin.
+        access = DisplacementAccess{};
+        if (fn) fn(instance, &access);
+        positions[i] = {access.newPos[0], access.newPos[1], access.newPos[2]};
+    }
+}
+
 unsigned int HandlerServer::flags(void *instance) {
     auto *fn = entry<FlagsEntry>(record_.flags);
     return fn ? fn(instance) : 0u;

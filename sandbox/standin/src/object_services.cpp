@@ -23,42 +23,65 @@ int numPoints(void *item) noexcept {
 }
 
 // The answer for one parameter code; false for an unknown code.
-bool parameter(StandinHost &host, const HostObject &object, int code, double time, geometry::Vec3 &out) {
+bool parameter(StandinHost &host, const StandinHost::ObjectEntry &object, int code, double time, geometry::Vec3 &out) {
     switch (code) {
-    case PLIX_PARAM_RIGHT: out = host.axesOf(object, time).x; return true;
-    case PLIX_PARAM_UP: out = host.axesOf(object, time).y; return true;
-    case PLIX_PARAM_FORWARD: out = host.axesOf(object, time).z; return true;
-    case PLIX_PARAM_W_POSITION: out = object.position ? object.position(time) : geometry::Vec3{}; return true;
+    case PLIX_PARAM_RIGHT: out = host.poseOf(object, time).axes.x; return true;
+    case PLIX_PARAM_UP: out = host.poseOf(object, time).axes.y; return true;
+    case PLIX_PARAM_FORWARD: out = host.poseOf(object, time).axes.z; return true;
+    case PLIX_PARAM_W_POSITION: out = host.poseOf(object, time).position; return true;
     default: return false;
     }
 }
 
-void itemParam(void *item, int code, double time, double out[3]) noexcept {
-    StandinHost *host = StandinHost::active();
+void recordItemParam(StandinHost &host, void *item, int code, double time, const geometry::Vec3 &value, bool known) {
+    HostCall call;
+    call.kind = CallKind::ItemParam;
+    call.service = Service::ItemInfo;
+    call.slot = PLIX_ITEM_PARAM;
+    call.item = item;
+    call.code = code;
+    call.time = time;
+    call.values = {value.x, value.y, value.z};
+    call.rejected = !known;
+    host.calls().add(std::move(call));
+}
+
+// Everything but the answer to a known object and code without recording.
+[[gnu::noinline]] void itemParamRecorded(StandinHost *host, void *item, int code, double time, double out[3]) {
     geometry::Vec3 value;
-    if (host) {
-        auto guard = host->lock();
-        const HostObject *object = host->object(item);
+    if (host && !host->calls().recording()) {
+        const StandinHost::ObjectEntry *object = host->parameterObject(item);
         const bool known = object && out && parameter(*host, *object, code, time, value);
-        if (host->calls().recording()) {
-            HostCall call;
-            call.kind = CallKind::ItemParam;
-            call.service = Service::ItemInfo;
-            call.slot = PLIX_ITEM_PARAM;
-            call.item = item;
-            call.code = code;
-            call.time = time;
-            call.values = {value.x, value.y, value.z};
-            call.rejected = !known;
-            host->calls().add(std::move(call));
-        } else { // millions of calls a frame: nothing built for the record
-            host->calls().tally(CallKind::ItemParam, !known);
-        }
+        host->calls().tally(CallKind::ItemParam, !known);
+    } else if (host) {
+        auto guard = host->lock();
+        const StandinHost::ObjectEntry *object = host->parameterObject(item);
+        const bool known = object && out && parameter(*host, *object, code, time, value);
+        recordItemParam(*host, item, code, time, value, known);
     }
     if (!out) return;
     out[0] = value.x;
     out[1] = value.y;
     out[2] = value.z;
+}
+
+// Four calls for every spark in flight: without recording, no lock, no
+// look-up, no record; the rest is left to itemParamRecorded.
+void itemParam(void *item, int code, double time, double out[3]) noexcept {
+    StandinHost *host = StandinHost::active();
+    const StandinHost::ObjectEntry *object =
+        host && out && !host->calls().recording() ? host->parameterObject(item) : nullptr;
+    if (object == nullptr || code < PLIX_PARAM_RIGHT || (code > PLIX_PARAM_FORWARD && code != PLIX_PARAM_W_POSITION))
+        return itemParamRecorded(host, item, code, time, out);
+    const Pose &pose = host->poseOf(*object, time);
+    const geometry::Vec3 &value = code == PLIX_PARAM_W_POSITION ? pose.position
+                                  : code == PLIX_PARAM_RIGHT    ? pose.axes.x
+                                  : code == PLIX_PARAM_UP       ? pose.axes.y
+                                                                : pose.axes.z;
+    out[0] = value.x;
+    out[1] = value.y;
+    out[2] = value.z;
+    host->calls().tally(CallKind::ItemParam, false);
 }
 
 } // namespace

@@ -77,15 +77,8 @@ void *bufferHandle(void *system, int flag) noexcept {
     return buffer;
 }
 
-void setParticle(void *buffer, int index, const void *data) noexcept {
-    StandinHost *host = StandinHost::active();
-    if (!host) return;
+[[gnu::noinline]] void setParticleRecorded(StandinHost *host, void *buffer, int index, const void *data) {
     auto guard = host->lock();
-    if (!host->calls().recording()) { // millions of calls a frame: nothing built for the record
-        int flag = 0;
-        host->calls().tally(CallKind::ParticleSet, !host->particles().set(buffer, index, data, flag));
-        return;
-    }
     HostCall call = particleCall(CallKind::ParticleSet, PLIX_PARTICLE_SET);
     call.buffer = buffer;
     call.index = index;
@@ -106,6 +99,16 @@ void setParticle(void *buffer, int index, const void *data) noexcept {
         }
     }
     host->calls().add(std::move(call));
+}
+
+// Three calls for every spark: without recording, no lock and nothing built
+// for the record (setParticleRecorded builds it).
+void setParticle(void *buffer, int index, const void *data) noexcept {
+    StandinHost *host = StandinHost::active();
+    if (!host) return;
+    if (host->calls().recording()) return setParticleRecorded(host, buffer, index, data);
+    int flag = 0;
+    host->calls().tally(CallKind::ParticleSet, !host->particles().set(buffer, index, data, flag));
 }
 
 } // namespace

@@ -43,9 +43,10 @@ bool ParticleStore::init(void *system, int count) {
     state->positions.assign(n, {0.0f, 0.0f, 0.0f});
     state->ages.assign(n, 0.0f);
     state->enabled.assign(n, 0);
-    state->positionSet.assign(n, 0);
-    state->ageSet.assign(n, 0);
-    state->enableSet.assign(n, 0);
+    const std::size_t marks = markSets_ ? n : 0;
+    state->positionSet.assign(marks, 0);
+    state->ageSet.assign(marks, 0);
+    state->enableSet.assign(marks, 0);
     return true;
 }
 
@@ -83,33 +84,12 @@ void *ParticleStore::buffer(void *system, int flag) {
     return handle;
 }
 
-bool ParticleStore::set(void *buffer, int index, const void *data, int &flag) {
-    if (buffer == nullptr || buffer != lastBuffer_) {
-        const auto found = bufferByHandle_.find(buffer);
-        if (found == bufferByHandle_.end()) return false;
-        lastBuffer_ = buffer;
-        lastTag_ = found->second;
-    }
-    const BufferTag &tag = *lastTag_;
-    flag = tag.flag;
-    ParticleSystemState &state = *tag.system;
-    if (!data || index < 0 || index >= state.count) return false;
-    const auto i = static_cast<std::size_t>(index);
-    switch (tag.flag) {
-    case PLIX_BUFFER_POSITION:
-        std::memcpy(state.positions[i].data(), data, 12);
-        state.positionSet[i] = 1;
-        break;
-    case PLIX_BUFFER_AGE:
-        std::memcpy(&state.ages[i], data, 4);
-        state.ageSet[i] = 1;
-        break;
-    default:
-        std::memcpy(&state.enabled[i], data, 1);
-        state.enableSet[i] = 1;
-        break;
-    }
-    return true;
+ParticleStore::BufferTag *ParticleStore::knownBuffer(const void *buffer) {
+    const auto found = bufferByHandle_.find(buffer);
+    if (found == bufferByHandle_.end()) return nullptr;
+    recent_[nextRecent_] = {buffer, found->second};
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    return found->second;
 }
 
 const ParticleSystemState *ParticleStore::find(const void *system) const { return lookup(system); }
@@ -129,8 +109,7 @@ std::vector<const ParticleSystemState *> ParticleStore::systems() const {
 
 void ParticleStore::clear() {
     bufferByHandle_.clear();
-    lastBuffer_ = nullptr;
-    lastTag_ = nullptr;
+    recent_ = {};
     buffersOfSystem_.clear();
     systemByHandle_.clear();
     buffers_.clear();

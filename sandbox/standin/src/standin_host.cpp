@@ -9,10 +9,6 @@
 namespace plix::standin {
 namespace {
 
-// The host reached by the global lookup and the service entries: they carry
-// no user data, so there is one per process.
-std::atomic<StandinHost *> activeHost{nullptr};
-
 constexpr Service offeredServices[] = {Service::ObjectInfo, Service::ItemInfo, Service::Particles,
                                        Service::XPanel};
 
@@ -62,35 +58,41 @@ StandinHost::StandinHost() {
 
 StandinHost::~StandinHost() {
     StandinHost *self = this;
-    activeHost.compare_exchange_strong(self, nullptr);
+    active_.compare_exchange_strong(self, nullptr);
 }
 
-StandinHost *StandinHost::active() { return activeHost.load(); }
-
-void StandinHost::makeActive() { activeHost.store(this); }
+// The host reached by the global lookup and the service entries: they carry
+// no user data, so there is one per process.
+void StandinHost::makeActive() { active_.store(this); }
 
 GlobalFunc *StandinHost::globalFunc() const { return globalLookup; }
 
-void StandinHost::addObject(HostObject object) {
+void StandinHost::addObject(HostObject object, std::optional<Pose> still) {
     auto guard = lock();
     const void *item = object.item;
-    objects_.insert_or_assign(item, std::move(object));
-    axesObject_ = nullptr;
+    objects_.insert_or_assign(item, ObjectEntry{std::move(object), still});
+    parameterItem_ = nullptr;
+    parameterObject_ = nullptr;
+    poseObject_ = nullptr;
 }
 
-const geometry::Axes &StandinHost::axesOf(const HostObject &object, double time) {
-    const auto bits = std::bit_cast<std::uint64_t>(time); // the same time to the bit
-    if (axesObject_ != &object || axesTimeBits_ != bits) {
-        axes_ = object.axes ? object.axes(time) : geometry::Axes{};
-        axesObject_ = &object;
-        axesTimeBits_ = bits;
-    }
-    return axes_;
+void StandinHost::findParameterObject(const void *item) {
+    const auto found = objects_.find(item);
+    parameterObject_ = found == objects_.end() ? nullptr : &found->second;
+    parameterItem_ = item;
+}
+
+void StandinHost::evaluatePose(const ObjectEntry &entry, double time) {
+    const HostObject &object = entry.object;
+    pose_.position = object.position ? object.position(time) : geometry::Vec3{};
+    pose_.axes = object.axes ? object.axes(time) : geometry::Axes{};
+    poseObject_ = &entry;
+    poseTimeBits_ = std::bit_cast<std::uint64_t>(time); // the same time to the bit
 }
 
 const HostObject *StandinHost::object(const void *item) const {
     const auto found = objects_.find(item);
-    return found == objects_.end() ? nullptr : &found->second;
+    return found == objects_.end() ? nullptr : &found->second.object;
 }
 
 bool StandinHost::offers(Service service) const { return offered_[static_cast<std::size_t>(service)]; }

@@ -2,6 +2,10 @@
 // and the slots of each table.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <utility>
+#include <vector>
+
 #include "plix/host/slots.h"
 #include "plix/standin/standin_host.h"
 
@@ -169,6 +173,52 @@ TEST_F(HostServices, WithRecordingOffCallsAreCountedNotKept) {
     EXPECT_EQ(host.calls().count(CallKind::ItemParam), 3u);
     EXPECT_EQ(host.calls().rejectedCount(), 4u);
     EXPECT_EQ(host.particles().systemCount(), 2u);
+}
+
+// The answers without recording (no lock, the last object and pose kept)
+// are those with recording, call for call: objects asked in turn, moving and
+// still, the same time for two objects, unknown codes and items, no place
+// for the answer, an object replaced between two calls at the same time.
+TEST(HostParameters, WithoutRecordingEveryAnswerIsTheRecordedOne) {
+    const auto moving = [](std::uintptr_t n, double speed) {
+        HostObject object;
+        object.item = itemId(n);
+        object.pointCount = 3;
+        object.position = [speed](double t) { return geometry::Vec3{speed * t, 1, -t}; };
+        object.axes = [speed](double t) { return geometry::Axes{{speed, t, 0}, {0, 1, t}, {t, 0, 1}}; };
+        return object;
+    };
+    struct Call {
+        std::uintptr_t item;
+        int code;
+        double time;
+        bool withPlace = true;
+    };
+    const Call calls[] = {{1, 2, 0.5}, {1, 3, 0.5}, {1, 4, 0.5}, {1, 8, 0.5}, {2, 2, 0.5}, {2, 8, 0.5},
+                          {1, 8, 0.5}, {3, 8, 0.5}, {3, 2, 7.0},  {1, 8, 1.5}, {1, 5, 1.5}, {9, 8, 1.5},
+                          {2, 8, 0.5, false},       {2, 4, 0.5}, {4, 8, 0.5}, {2, 8, 0.5}};
+    const auto play = [&](bool recording) {
+        StandinHost host;
+        host.calls().setRecording(recording);
+        host.addObject(moving(1, 2.0));
+        host.addObject(moving(2, -3.0));
+        host.addObject(HostObject::fixed(itemId(3), 4, {1, 2, 3}), Pose{{1, 2, 3}, {}});
+        auto param = slotEntry<ItemParamFunc>(host.globalFunc()("LW Item Info", 0), 9);
+        std::vector<std::array<double, 3>> answers;
+        for (std::size_t k = 0; k < std::size(calls); ++k) {
+            if (k == std::size(calls) - 1) host.addObject(moving(2, 5.0)); // replaced: asked afresh at the same time
+            std::array<double, 3> out{7, 7, 7};
+            param(itemId(calls[k].item), calls[k].code, calls[k].time, calls[k].withPlace ? out.data() : nullptr);
+            answers.push_back(out);
+        }
+        return std::make_pair(answers, std::make_pair(host.calls().count(CallKind::ItemParam), host.calls().rejectedCount()));
+    };
+    const auto recorded = play(true), quiet = play(false);
+    for (std::size_t k = 0; k < std::size(calls); ++k)
+        EXPECT_EQ(recorded.first[k], quiet.first[k]) << "call " << k;
+    EXPECT_EQ(recorded.second, quiet.second) << "counts of calls and of refused calls";
+    EXPECT_EQ(quiet.second.second, 4u) << "unknown code, two unknown items, no place";
+    EXPECT_EQ(quiet.first.back(), (std::array<double, 3>{2.5, 1, -0.5})) << "the replaced object's own position";
 }
 
 TEST(HostActivity, OnlyTheActiveHostIsReachedAndNoneAnswersNull) {

@@ -57,6 +57,13 @@ public:
     // The same into `positions`, whose memory is kept from call to call.
     void evaluateAll(void *instance, int calls, std::vector<geometry::Vec3> &positions);
     unsigned int flags(void *instance);
+    // `calls` evaluate calls in a row, each position written to `positions`
+    // (room for `calls`): the entry is looked up once, one record serves
+    // every call. What a frame of millions of points runs.
+    void evaluateInto(void *instance, int calls, geometry::Vec3 *positions);
+    // The evaluate entry as the activation wrote it (null: none), for a
+    // caller that takes each position where it goes.
+    EvaluateEntry *evaluateEntry() const { return reinterpret_cast<EvaluateEntry *>(record_.evaluate); }
 
 private:
     const ModuleFile &module_;

@@ -12,6 +12,13 @@ namespace plix::standin {
 // Item identifiers are opaque pointer-sized values; any non-null value will do.
 inline void *itemId(std::uintptr_t n) { return reinterpret_cast<void *>(n); }
 
+// Where an object stands at one time: the answers of item parameters 8
+// (position) and 2, 3, 4 (axes).
+struct Pose {
+    geometry::Vec3 position{};
+    geometry::Axes axes{};
+};
+
 struct HostObject {
     void *item = nullptr;  // identifier handed to the module (create's context)
     int pointCount = 0;    // answer of "LW Object Info" point count

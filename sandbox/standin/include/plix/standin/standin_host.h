@@ -8,13 +8,21 @@
 // that arrive with no active host get zero / null answers.
 //
 // The host's state is guarded by one lock, so calls from several threads do
-// not corrupt it; the accessors that return references (calls(), particles(),
-// panels()) are meant to be read while the module is idle.
+// not corrupt it (instances created side by side), with one exception: while
+// recording is off, the entries the module calls for every spark (item
+// parameter, set particle) take no lock, look nothing up by hash and record
+// nothing but counts, so the frames of all instances are played on one thread
+// at a time, as the player and the studio do. The accessors that return
+// references (calls(), particles(), panels()) are meant to be read while the
+// module is idle.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -38,19 +46,37 @@ public:
     StandinHost &operator=(const StandinHost &) = delete;
 
     // The host that the global lookup and the service entries reach.
-    static StandinHost *active();
+    static StandinHost *active() { return active_.load(std::memory_order_acquire); }
     void makeActive();
 
     // The global lookup to hand to activations.
     GlobalFunc *globalFunc() const;
 
     // ---- scene ------------------------------------------------------------
-    // Adds an object, or replaces the one with the same item.
-    void addObject(HostObject object);
+    // Adds an object, or replaces the one with the same item. `still`, for an
+    // object that never moves, is its one pose, answered at every time
+    // without evaluating its motion.
+    void addObject(HostObject object, std::optional<Pose> still = std::nullopt);
     const HostObject *object(const void *item) const;
-    // An object's axes at a time, under the host's lock. The module asks for
-    // the three axes of one time in a row, so the last answer is kept.
-    const geometry::Axes &axesOf(const HostObject &object, double time);
+
+    struct ObjectEntry {
+        HostObject object;
+        std::optional<Pose> still;
+    };
+    // The object of the module's item-parameter calls: the one asked for last
+    // is kept, so a frame's calls find it without a look-up.
+    const ObjectEntry *parameterObject(const void *item) {
+        if (item != parameterItem_ || parameterObject_ == nullptr) findParameterObject(item);
+        return parameterObject_;
+    }
+    // An object's pose at a time. The module asks for the three axes and the
+    // position of one time in a row, so the motion is evaluated once per
+    // object and time and the last pose is kept.
+    const Pose &poseOf(const ObjectEntry &entry, double time) {
+        if (entry.still) return *entry.still;
+        if (poseObject_ != &entry || poseTimeBits_ != std::bit_cast<std::uint64_t>(time)) evaluatePose(entry, time);
+        return pose_;
+    }
 
     // ---- services -----------------------------------------------------------
     // A withheld service is answered with null by the global lookup.
@@ -73,12 +99,18 @@ public:
 
 private:
     void setOffered(Service service, bool offered);
+    void findParameterObject(const void *item);
+    void evaluatePose(const ObjectEntry &entry, double time);
+
+    static inline std::atomic<StandinHost *> active_{nullptr};
 
     mutable std::mutex mutex_;
-    std::unordered_map<const void *, HostObject> objects_;
-    const HostObject *axesObject_ = nullptr; // whose axes axes_ are; none after addObject
-    std::uint64_t axesTimeBits_ = 0;
-    geometry::Axes axes_{};
+    std::unordered_map<const void *, ObjectEntry> objects_;
+    const void *parameterItem_ = nullptr;            // the item parameterObject answered last
+    const ObjectEntry *parameterObject_ = nullptr;   // its object; both cleared by addObject
+    const ObjectEntry *poseObject_ = nullptr;        // whose pose pose_ is; none after addObject
+    std::uint64_t poseTimeBits_ = 0;
+    Pose pose_{};
     std::array<bool, 5> offered_{true, true, true, true, true};
     std::array<void *, PLIX_OBJECT_INFO_SLOTS> objectInfoTable_{};
     std::array<void *, PLIX_ITEM_INFO_SLOTS> itemInfoTable_{};
