@@ -10,6 +10,7 @@
 #include "app/module_location.h"
 #include "app/panel_command.h"
 #include "app/play_command.h"
+#include "app/preview_command.h"
 #include "app/studio_command.h"
 #include "app/validate_command.h"
 #include "plix/platform/build_info.h"
@@ -113,6 +114,35 @@ void addPlayCommand(CLI::App &app, PlayArguments &args, int &result) {
         if (args.noProgress) options.progress = false;
         if (!args.json.empty()) options.json = args.json;
         result = runPlay(options, std::cout, std::cerr);
+    });
+}
+
+struct PreviewArguments {
+    PreviewOptions options;
+    std::string out;
+    std::string preview = "both";
+    bool noProgress = false;
+};
+
+void addPreviewCommand(CLI::App &app, PreviewArguments &args, int &result) {
+    CLI::App *preview = app.add_subcommand(
+        "preview", "Draw the whole scene's preview from the PLY cache that play's slices wrote into one folder.");
+    preview->footer("A render farm's slices each write their frames into the shared cache; this draws the contact "
+                    "sheet and GIF\nof the scene's whole range from them, byte for byte what one run of the whole "
+                    "range with\n--cache ply draws. No module is loaded. Every frame of the scene must be in the cache.\n"
+                    "Example: plix-sandbox preview farm");
+    preview->add_option("OUT", args.out, "The --out folder the slices played into (with --cache ply)")
+        ->required()->check(givenName);
+    preview->add_option("--preview", args.preview, "png (OUT/preview.png), gif (OUT/preview.gif) or both")
+        ->check(CLI::IsMember({"png", "gif", "both"}))->capture_default_str();
+    preview->add_flag("--no-progress", args.noProgress, "No progress bar (it is shown only on a terminal anyway)");
+    preview->callback([&args, &result] {
+        PreviewOptions options = args.options;
+        options.out = args.out;
+        options.preview = args.preview == "png" ? PreviewKind::png : args.preview == "gif" ? PreviewKind::gif
+                                                                                          : PreviewKind::both;
+        if (args.noProgress) options.progress = false;
+        result = runPreview(options, std::cout, std::cerr);
     });
 }
 
@@ -226,6 +256,8 @@ int runSandbox(int argc, char **argv) {
     std::string panelScene;
     addPlayCommand(app, play, result);
     addPanelCommand(app, panel, panelScene, result);
+    PreviewArguments preview;
+    if (previewAvailable()) addPreviewCommand(app, preview, result);
     StudioArguments studio;
     if (studioAvailable()) addStudioCommand(app, studio, result);
     ValidateOptions validate;

@@ -292,4 +292,35 @@ PreparedFolder prepareOutputFolder(const OutputNames &names, const OutputIdentit
     return prepared;
 }
 
+PlayedFolder readPlayedFolder(const fs::path &folder) {
+    const fs::path file = folder / "plix-outputs.json";
+    const Json manifest = readManifest(file);
+    if (manifest.empty())
+        throw SandboxError(folder.string() + " holds no play's outputs (no plix-outputs.json): give the --out folder "
+                                             "of plix-sandbox play");
+    for (const std::string &name : namesIn(manifest, "written"))
+        if (fs::path(name).extension() == ".scene" && fs::path(name).filename() == name)
+            return {folder / name};
+    throw SandboxError(file.string() + " records no saved scene: play the scene into " + folder.string() + " again");
+}
+
+PreparedFolder addToOutputFolder(const OutputNames &names, const std::vector<fs::path> &files,
+                                 const files::OutputRules &rules) {
+    PreparedFolder prepared;
+    try {
+        prepared.lock = std::make_unique<platform::FolderLock>(names.folder);
+    } catch (const std::runtime_error &error) {
+        throw SandboxError(error.what());
+    }
+    Json manifest = readManifest(names.manifest);
+    std::vector<std::string> written = namesIn(manifest, "written");
+    for (const fs::path &file : files) {
+        checkPlace(file, rules);
+        addOnce(written, file.filename().string());
+    }
+    manifest["written"] = written;
+    files::writeFileAtomically(names.manifest, manifest.dump(2) + "\n", rules);
+    return prepared;
+}
+
 } // namespace plix::sandbox

@@ -52,6 +52,20 @@ PreparedFolder prepareOutputFolder(const OutputNames &names, const OutputIdentit
                                    const std::vector<std::filesystem::path> &files,
                                    const std::vector<files::NamedPath> &inputs, const files::OutputRules &rules);
 
+// What a play's output folder says of the run that made it: the saved scene
+// it wrote. Throws SandboxError when the folder holds no play's outputs.
+struct PlayedFolder {
+    std::filesystem::path savedScene;
+};
+PlayedFolder readPlayedFolder(const std::filesystem::path &folder);
+
+// For a command that adds files to a play's output folder (the preview drawn
+// from its cache): locks the folder and records `files` in its manifest as
+// that run's own, so that --force removes them with the rest. Checks that
+// each can be written first.
+PreparedFolder addToOutputFolder(const OutputNames &names, const std::vector<std::filesystem::path> &files,
+                                 const files::OutputRules &rules);
+
 // Throws SandboxError when `file` cannot be written: its folder missing or
 // not writable, or anything but a file standing at its name.
 void checkWritableFile(const std::filesystem::path &file, const files::OutputRules &rules);

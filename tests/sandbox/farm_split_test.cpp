@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
 
+#include "app/preview_command.h"
 #include "player/frame_range.h"
 #include "play_helpers.h"
 
@@ -92,6 +94,71 @@ TEST(FarmSplit, SlicesSharingAFolderWriteTheFullRunsFilesByteForByte) {
     EXPECT_GT(inFlight, 100);
     EXPECT_LT(inFlight, 30 * 30);
 }
+
+#ifdef PLIX_HAVE_PREVIEW
+CommandResult previewFromCache(const fs::path &out, sandbox::PreviewKind kind = sandbox::PreviewKind::both) {
+    CommandResult result;
+    std::ostringstream stdOut, stdErr;
+    result.exitCode = sandbox::runPreview({out, kind, false}, stdOut, stdErr);
+    result.out = stdOut.str();
+    result.err = stdErr.str();
+    return result;
+}
+
+// A farm ends with one picture: the preview of the whole scene drawn from the
+// cache its slices wrote, byte for byte the whole run's (three effects, two
+// of them on one moving object; with and without the parked sparks).
+TEST(FarmSplit, ThePreviewDrawnFromTheSlicesCacheIsTheWholeRunsByteForByte) {
+    TempFolder folder;
+    const auto scene = folder.write("busy.scene", std::string(busyScene) + twinEffects);
+    for (const bool keepParked : {false, true}) {
+        SCOPED_TRACE(keepParked ? "with --keep-parked" : "sparks in flight only");
+        const fs::path full = folder / (keepParked ? "full-parked" : "full");
+        const fs::path farm = folder / (keepParked ? "farm-parked" : "farm");
+        sandbox::PlayOptions options;
+        options.scene = scene;
+        options.out = full;
+        options.cache = cache::CacheFormat::ply;
+        options.preview = sandbox::PreviewKind::both;
+        options.keepParked = keepParked;
+        ASSERT_EQ(play(options).exitCode, 0);
+        options.out = farm;
+        options.preview = sandbox::PreviewKind::none;
+        for (const auto &[first, last] : {std::pair{12, 29}, {0, 11}}) {
+            options.frames = sandbox::FrameRange{first, last};
+            ASSERT_EQ(play(options).exitCode, 0);
+        }
+        const CommandResult drawn = previewFromCache(farm);
+        ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
+        EXPECT_EQ(drawn.out, "wrote " + farm.string() + ": preview.png, preview.gif of 30 frames of busy.scene from its "
+                                                         "cache\n");
+        EXPECT_TRUE(readWholeFile(farm / "preview.png") == readWholeFile(full / "preview.png"));
+        EXPECT_TRUE(readWholeFile(farm / "preview.gif") == readWholeFile(full / "preview.gif"));
+        // Recorded as the run's, so --force would remove them with the rest.
+        EXPECT_NE(readWholeFile(farm / "plix-outputs.json").find("\"preview.gif\""), std::string::npos);
+    }
+}
+
+TEST(FarmSplit, APreviewFromAnIncompleteCacheIsRefusedNamingWhatIsMissing) {
+    TempFolder folder;
+    const auto scene = folder.write("busy.scene", busyScene);
+    playRange(scene, folder / "farm", 0, 9);
+    playRange(scene, folder / "farm", 20, 24);
+    playRange(scene, folder / "csv", 0, 29, cache::CacheFormat::csv);
+    struct Case {
+        fs::path out;
+        const char *says;
+    };
+    for (const Case &c : {Case{folder / "farm", "cache lacks the frames 10-19, 25-29 of the scene's 30 frames (0 to 29)"},
+                          Case{folder / "csv", "cache holds no PLY frame file of the scene's 30 frames"},
+                          Case{folder / "none", "holds no play's outputs (no plix-outputs.json)"}}) {
+        const CommandResult result = previewFromCache(c.out);
+        EXPECT_EQ(result.exitCode, 1) << c.out;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_FALSE(fs::exists(c.out / "preview.png"));
+    }
+}
+#endif
 
 TEST(FarmSplit, RangeFilesOfSlicesAreNamedByTheirRangeAndReplaceNothing) {
     TempFolder folder;
