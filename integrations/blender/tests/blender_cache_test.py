@@ -304,6 +304,18 @@ def check_instance(cache, out, frame):
         fail(f"{blend}: opened as '{line}', expected a path relative to the file, {expected} points, the nodes and "
              f"the camera:\n{done.stdout[-2000:]}")
     print(f"instance: {blend} opens with the cache at {words[1]}, {expected} points in frame {frame}")
+    # An artist's own object from a .blend of theirs.
+    clear_scene()
+    bpy.ops.mesh.primitive_ico_sphere_add(subdivisions=1, radius=0.05)
+    bpy.context.active_object.name = "Ember"
+    library = os.path.join(out, "ember.blend")
+    bpy.ops.wm.save_as_mainfile(filepath=library, copy=True)
+    own = run_command(cache, os.path.join(out, "own"), frame, "--resolution", "320x240", "--samples", "8",
+                      "--instance", f"{library}:Ember")
+    glowing, dark, total = glow_counts(own)
+    print(f"instance: {library}:Ember on every spark, {glowing} glowing pixels")
+    if glowing < 30 or dark < total // 2:
+        fail(f"{own}: {glowing} glowing and {dark} dark pixels of {total}: the embers do not stand out")
 
 
 def main(argv):
