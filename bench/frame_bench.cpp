@@ -31,20 +31,24 @@ constexpr unsigned int idAgeMax = PLIX_ID4('a', 'g', 'm', 'x');
 constexpr unsigned int idStartFrame = PLIX_ID4('s', 'p', 'r', 'k');
 
 // The module built with the benchmarks (or another build of it named by
-// PLIX_BENCH_MODULE, to time two builds against the same anchors), and the
-// two anchors.
-enum Module { ours, callsAlone, plainFormulas };
-const char *const moduleNames[] = {"ours", "calls", "plain"};
+// PLIX_BENCH_MODULE, to time two builds against the same anchors), the two
+// anchors, and an earlier build of the module named by PLIX_BENCH_EARLIER,
+// timed in the same run when given (before and after a change).
+enum Module { ours, callsAlone, plainFormulas, earlier };
+const char *const moduleNames[] = {"ours", "calls", "plain", "earlier"};
+
+const char *earlierPath() { return std::getenv("PLIX_BENCH_EARLIER"); }
 
 const char *modulePath(Module m) {
     if (m == callsAlone) return PLIX_ANCHOR_CALLS_PATH;
     if (m == plainFormulas) return PLIX_ANCHOR_PLAIN_PATH;
+    if (m == earlier) return earlierPath();
     const char *other = std::getenv("PLIX_BENCH_MODULE");
     return other ? other : PLIX_MODULE_PATH;
 }
 
 CheapHost &host(Module m = ours) {
-    static CheapHost *hosts[3] = {};
+    static CheapHost *hosts[4] = {};
     if (!hosts[m]) hosts[m] = new CheapHost(modulePath(m));
     return *hosts[m];
 }
@@ -94,12 +98,12 @@ void frame(benchmark::State &state, int count, Module m, PositionReading reading
     perSpark(state, count);
 }
 
-void launchEdit(benchmark::State &state, int count, unsigned int id) {
-    void *instance = instanceOf(count);
+void launchEdit(benchmark::State &state, int count, unsigned int id, Module m) {
+    void *instance = instanceOf(count, m);
     const double speed = 1.0;
     const int age = 10;
     for (auto _ : state) {
-        host().setSetting(instance, id, id == idV0Min ? static_cast<const void *>(&speed) : &age);
+        host(m).setSetting(instance, id, id == idV0Min ? static_cast<const void *>(&speed) : &age);
         benchmark::ClobberMemory();
     }
     perSpark(state, count);
@@ -129,18 +133,24 @@ void createDestroy(benchmark::State &state, int count) {
 void registerAll() {
     const std::pair<PositionReading, const char *> readings[] = {{PositionReading::fieldByField, "field"},
                                                                  {PositionReading::asOneBlock, "block"}};
+    std::vector<Module> modules = {ours, callsAlone, plainFormulas};
+    if (earlierPath()) modules.push_back(earlier);
     for (int count : {1000, 10000, 100000, 1000000, 10000000}) {
         const std::string n = std::to_string(count);
         for (const auto &[reading, readName] : readings)
-            for (Module m : {ours, callsAlone, plainFormulas})
+            for (Module m : modules)
                 benchmark::RegisterBenchmark(
                     ("frame/" + std::string(readName) + "/" + moduleNames[m] + "/" + n).c_str(), frame,
                     count, m, reading);
     }
     for (int count : {10000, 1000000}) {
         const std::string n = std::to_string(count);
-        benchmark::RegisterBenchmark(("edit_vmin/" + n).c_str(), launchEdit, count, idV0Min);
-        benchmark::RegisterBenchmark(("edit_agmn/" + n).c_str(), launchEdit, count, idAgeMin);
+        benchmark::RegisterBenchmark(("edit_vmin/" + n).c_str(), launchEdit, count, idV0Min, ours);
+        benchmark::RegisterBenchmark(("edit_agmn/" + n).c_str(), launchEdit, count, idAgeMin, ours);
+        if (earlierPath()) {
+            benchmark::RegisterBenchmark(("edit_vmin_earlier/" + n).c_str(), launchEdit, count, idV0Min, earlier);
+            benchmark::RegisterBenchmark(("edit_agmn_earlier/" + n).c_str(), launchEdit, count, idAgeMin, earlier);
+        }
         benchmark::RegisterBenchmark(("scene_load/" + n).c_str(), sceneLoad, count);
         benchmark::RegisterBenchmark(("create/" + n).c_str(), createDestroy, count);
     }

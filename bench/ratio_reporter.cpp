@@ -39,15 +39,32 @@ void RatioReporter::printRatios() const {
     for (const char *reading : {"field", "block"}) {
         std::printf("\nFrame, every spark in flight, host reads the position %s (CPU ns per spark, this run):\n",
                     std::string(reading) == "field" ? "field by field" : "as one block");
-        std::printf("| points | ours | calls alone | plain formulas | ours / calls alone | ours / plain |\n");
-        std::printf("|---|---|---|---|---|---|\n");
+        // The earlier build's columns only when it was timed in this run.
+        const bool earlier = timeOf(std::string("frame/") + reading + "/earlier/1000") > 0.0;
+        std::printf("| points | ours | calls alone | plain formulas | ours / calls alone | ours / plain |%s\n",
+                    earlier ? " earlier build | ours / earlier |" : "");
+        std::printf("|---|---|---|---|---|---|%s\n", earlier ? "---|---|" : "");
         for (const char *count : {"1000", "10000", "100000", "1000000", "10000000"}) {
             const double o = perSpark(reading, "ours", count), c = perSpark(reading, "calls", count),
                          p = perSpark(reading, "plain", count);
             if (o <= 0.0 || c <= 0.0 || p <= 0.0) continue;
-            std::printf("| %s | %.2f | %.2f | %.2f | %.3f | %.3f |\n", count, o, c, p, o / c, o / p);
+            std::printf("| %s | %.2f | %.2f | %.2f | %.3f | %.3f |", count, o, c, p, o / c, o / p);
+            const double e = earlier ? perSpark(reading, "earlier", count) : 0.0;
+            if (e > 0.0) std::printf(" %.2f | %.3f |", e, o / e);
+            std::printf("\n");
         }
     }
+    // Launch draws per point, ours and the earlier build's where timed.
+    std::printf("\nLaunch draws (CPU ns per point, this run):\n");
+    for (const char *edit : {"edit_vmin", "edit_agmn"})
+        for (const char *count : {"10000", "1000000"}) {
+            const double o = timeOf(std::string(edit) + "/" + count) / std::stod(count);
+            const double e = timeOf(std::string(edit) + "_earlier/" + count) / std::stod(count);
+            if (o <= 0.0) continue;
+            std::printf("%s at %s points: %.2f", edit, count, o);
+            if (e > 0.0) std::printf(" (earlier build %.2f, ratio %.3f)", e, o / e);
+            std::printf("\n");
+        }
 }
 
 } // namespace plix::bench

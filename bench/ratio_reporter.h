@@ -1,5 +1,7 @@
 // Console output as usual, then the frame table: per point count, the module,
-// the calls alone, the plain formulas and the two ratios, from this run.
+// the calls alone, the plain formulas and the two ratios, from this run (and
+// an earlier build of the module with its ratio, when it was timed too); then
+// the launch draws per point.
 #pragma once
 
 #include <benchmark/benchmark.h>
