@@ -1,5 +1,7 @@
 #include "effect/launch.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "effect/degree_table.h"
@@ -27,6 +29,14 @@ constexpr GeneratorJump oneDraw = GeneratorJump::ahead(1);
 constexpr GeneratorJump twoDraws = GeneratorJump::ahead(2);
 constexpr GeneratorJump threeDraws = GeneratorJump::ahead(3);
 
+// Every draw value's azimuth, value mod 360: a load where a remainder by a
+// constant takes two multiplies, in a loop bound by the multiplier.
+constexpr std::array<uint16_t, 32768> azimuthOfDraw = [] {
+    std::array<uint16_t, 32768> table{};
+    for (int x = 0; x < 32768; ++x) table[static_cast<size_t>(x)] = static_cast<uint16_t>(x % 360);
+    return table;
+}();
+
 // The launch data a velocity draw needs, formed once per call.
 struct VelocityDraw {
     double v0Min;
@@ -50,7 +60,7 @@ uint32_t drawVelocities(const VelocityDraw &d, SparkSettings &sparks, uint32_t s
         const int32_t d1 = speedDrawn ? d.speedSteps.of(drawValue(draws[next++])) : 0;
         const double speed = static_cast<double>(d1) * 0.01 + d.v0Min;
         const int32_t e = spreadDrawn ? d.spreadRange.of(drawValue(draws[next++])) : 0;
-        const int32_t azimuth = drawValue(draws[next]) % 360;
+        const int32_t azimuth = azimuthOfDraw[static_cast<size_t>(drawValue(draws[next]))];
         const CosSin el = inTable ? DegreeTable::at(e - d.elevationBase)
                                   : DegreeTable::of(plix::wrapSub(e, d.elevationBase));
         const CosSin &az = DegreeTable::at(azimuth);
