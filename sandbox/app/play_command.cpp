@@ -25,6 +25,7 @@ int play(const PlayOptions &options, std::ostream &out, std::ostream &err) {
     request.frames = options.frames;
     request.out = options.out;
     request.cache = options.cache;
+    request.cachePrecision = options.cachePrecision;
     request.keepParked = options.keepParked;
     request.force = options.force;
     request.json = options.json;

@@ -18,6 +18,7 @@ struct PlayOptions {
     std::optional<FrameRange> frames;           // none: the scene's range
     std::filesystem::path out = "plix-out";
     cache::CacheFormat cache = cache::CacheFormat::none;
+    cache::CachePrecision cachePrecision = cache::CachePrecision::doubles; // of the cache's positions and velocities
     std::optional<PreviewKind> preview;         // none: both when built with the preview
     std::optional<bool> progress;               // none: when stderr is a terminal
     bool keepParked = false;                    // the cache holds the parked sparks too

@@ -60,6 +60,7 @@ struct PlayArguments {
     std::string scene;
     std::string frames;
     std::string cache = "none";
+    std::string cachePrecision = "double";
     std::string preview;
     bool noProgress = false;
     std::string json;
@@ -80,6 +81,11 @@ void addPlayCommand(CLI::App &app, PlayArguments &args, int &result) {
                                             "vx vy vz, id, age of each spark in flight), csv (DIR/cache.csv, "
                                             "the same columns) or none")
         ->check(CLI::IsMember({"ply", "csv", "none"}))
+        ->capture_default_str();
+    play->add_option("--cache-precision", args.cachePrecision,
+                     "Positions and velocities in the cache: double (exact, as the effect handed them out) or "
+                     "float (32-bit, half the size, for readers that take floats only)")
+        ->check(CLI::IsMember({"double", "float"}))
         ->capture_default_str();
     play->add_option("--preview", args.preview,
                      std::string("Preview: png (DIR/preview.png contact sheet), gif (DIR/preview.gif at the scene's "
@@ -108,6 +114,8 @@ void addPlayCommand(CLI::App &app, PlayArguments &args, int &result) {
         options.cache = args.cache == "ply" ? cache::CacheFormat::ply
                         : args.cache == "csv" ? cache::CacheFormat::csv
                                               : cache::CacheFormat::none;
+        options.cachePrecision =
+            args.cachePrecision == "float" ? cache::CachePrecision::floats : cache::CachePrecision::doubles;
         static const std::map<std::string, PreviewKind> previews{
             {"png", PreviewKind::png}, {"gif", PreviewKind::gif}, {"both", PreviewKind::both}, {"none", PreviewKind::none}};
         if (!args.preview.empty()) options.preview = previews.at(args.preview);

@@ -6,22 +6,31 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <type_traits>
 #include <optional>
 #include <sstream>
 
+#include "cache/background_writer.h"
 #include "files/atomic_file.h"
 
 namespace plix::cache {
 namespace {
 
-template <class Unsigned>
-void appendLittleEndian(std::string &out, Unsigned bits) {
-    for (std::size_t i = 0; i < sizeof(Unsigned); ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+// The bytes of a number, least significant first, at `at`; returns the
+// place after them. One copy on a little-endian machine.
+template <class Number>
+char *putLittleEndian(char *at, Number value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &value, sizeof value);
+    } else {
+        using Bits = std::conditional_t<sizeof(Number) == 8, std::uint64_t,
+                                        std::conditional_t<sizeof(Number) == 4, std::uint32_t, std::uint8_t>>;
+        const auto bits = std::bit_cast<Bits>(value);
+        for (std::size_t i = 0; i < sizeof value; ++i) at[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+    }
+    return at + sizeof value;
 }
-
-void appendInt(std::string &out, std::int32_t value) { appendLittleEndian(out, static_cast<std::uint32_t>(value)); }
-void appendDouble(std::string &out, double value) { appendLittleEndian(out, std::bit_cast<std::uint64_t>(value)); }
-void appendFloat(std::string &out, float value) { appendLittleEndian(out, std::bit_cast<std::uint32_t>(value)); }
 
 // Shortest text that reads back as the same number.
 template <class Number>
@@ -64,19 +73,24 @@ public:
             std::filesystem::create_directories(plyCacheFolder(settings_.outputFolder, settings_.effects, e));
     }
 
+    // Each file is built here, then written by the writer's thread while the
+    // caller plays the next frame.
     void addFrame(int frame, double time, const FrameSparks &sparks) override {
-        for (std::size_t e = 0; e < sparks.size() && e < settings_.effects.size(); ++e)
-            files::writeFileAtomically(plyCacheFile(settings_.outputFolder, settings_.effects, e, frame),
-                                       frameFile(e, frame, time, sparks[e]), {.replaceReadOnly = settings_.replaceReadOnly});
+        for (std::size_t e = 0; e < sparks.size() && e < settings_.effects.size(); ++e) {
+            buildFrameFile(e, frame, time, sparks[e], buffer_);
+            writer_.write(plyCacheFile(settings_.outputFolder, settings_.effects, e, frame), buffer_,
+                          {.replaceReadOnly = settings_.replaceReadOnly});
+        }
     }
 
-    void finish() override {}
+    void finish() override { writer_.flush(); }
 
 private:
-    std::string frameFile(std::size_t effect, int frame, double time, const std::vector<SparkSample> &sparks) const {
-        std::size_t count = 0;
-        for (const SparkSample &spark : sparks) count += written(spark, settings_.keepParked) ? 1 : 0;
+    bool floats() const { return settings_.precision == CachePrecision::floats; }
+
+    std::string header(std::size_t effect, int frame, double time, std::size_t count) const {
         const auto &box = settings_.viewBox;
+        const char *real = floats() ? "float" : "double";
         std::ostringstream header;
         header << "ply\nformat binary_little_endian 1.0\n"
                << "comment plix-sandbox particle cache\n"
@@ -88,26 +102,50 @@ private:
                << "comment fps " << exact(settings_.fps) << "\n"
                << "comment view " << exact(box[0]) << " " << exact(box[1]) << " " << exact(box[2]) << " "
                << exact(box[3]) << "\n"
-               << "element vertex " << count << "\n"
-               << "property double x\nproperty double y\nproperty double z\n"
-               << "property double vx\nproperty double vy\nproperty double vz\n"
-               << "property int id\nproperty float age\n"
+               << "element vertex " << count << "\n";
+        for (const char *name : {"x", "y", "z", "vx", "vy", "vz"}) header << "property " << real << " " << name << "\n";
+        header << "property int id\nproperty float age\n"
                << (settings_.keepParked ? "property uchar parked\n" : "") << "end_header\n";
-        std::string body = header.str();
-        body.reserve(body.size() + count * 57);
+        return header.str();
+    }
+
+    // The whole file into `file`, whose memory serves from frame to frame.
+    void buildFrameFile(std::size_t effect, int frame, double time, const std::vector<SparkSample> &sparks,
+                        std::string &file) const {
+        std::size_t count = 0;
+        for (const SparkSample &spark : sparks) count += written(spark, settings_.keepParked) ? 1 : 0;
+        const std::size_t record = (floats() ? 6 * 4 : 6 * 8) + 4 + 4 + (settings_.keepParked ? 1 : 0);
+        const std::string head = header(effect, frame, time, count);
+        // Sized without a new allocation once the buffer has held a frame this
+        // large; what it held before is overwritten to the last byte.
+        file.resize(head.size() + count * record);
+        std::memcpy(file.data(), head.data(), head.size());
+        char *at = file.data() + head.size();
+        if (floats())
+            putRecords<float>(at, sparks, settings_.keepParked);
+        else
+            putRecords<double>(at, sparks, settings_.keepParked);
+    }
+
+    // The vertex records, positions and velocities as `Real`.
+    template <class Real>
+    static void putRecords(char *at, const std::vector<SparkSample> &sparks, bool keepParked) {
         for (std::size_t i = 0; i < sparks.size(); ++i) {
             const SparkSample &spark = sparks[i];
-            if (!written(spark, settings_.keepParked)) continue;
-            for (double c : components(spark.position)) appendDouble(body, c);
-            for (double c : components(cachedVelocity(spark))) appendDouble(body, c);
-            appendInt(body, static_cast<std::int32_t>(i));
-            appendFloat(body, cachedAge(spark));
-            if (settings_.keepParked) body.push_back(spark.parked ? 1 : 0);
+            if (!written(spark, keepParked)) continue;
+            const Vec3 velocity = cachedVelocity(spark);
+            const double values[] = {spark.position.x, spark.position.y, spark.position.z,
+                                     velocity.x,       velocity.y,       velocity.z};
+            for (double v : values) at = putLittleEndian(at, static_cast<Real>(v));
+            at = putLittleEndian(at, static_cast<std::int32_t>(i));
+            at = putLittleEndian(at, cachedAge(spark));
+            if (keepParked) *at++ = spark.parked ? 1 : 0;
         }
-        return body;
     }
 
     CacheSettings settings_;
+    std::string buffer_;
+    BackgroundWriter writer_; // last: its thread ends before the rest goes
 };
 
 class CsvCache : public ParticleCache {
@@ -127,8 +165,8 @@ public:
                 if (!written(spark, settings_.keepParked)) continue;
                 rows += effect;
                 rows += std::to_string(i);
-                for (double c : components(spark.position)) rows += "," + exact(c);
-                for (double c : components(cachedVelocity(spark))) rows += "," + exact(c);
+                for (double c : components(spark.position)) rows += "," + real(c);
+                for (double c : components(cachedVelocity(spark))) rows += "," + real(c);
                 rows += "," + exact(cachedAge(spark));
                 if (settings_.keepParked) rows += spark.parked ? ",1" : ",0";
                 rows += "\n";
@@ -140,6 +178,10 @@ public:
     void finish() override { file_.commit(); }
 
 private:
+    std::string real(double value) const {
+        return settings_.precision == CachePrecision::floats ? exact(static_cast<float>(value)) : exact(value);
+    }
+
     CacheSettings settings_;
     files::AtomicOutputFile file_;
 };

@@ -6,9 +6,14 @@
 //      Element "vertex": x y z (double, as evaluate handed them out), vx vy vz
 //      (double, scene units per second), id (int, the spark's index), age
 //      (float, the normalised age the effect published); with keepParked also
-//      the parked sparks and a property parked (uchar 0/1).
+//      the parked sparks and a property parked (uchar 0/1). Each file is
+//      built in one buffer and written on a thread of its own while the next
+//      frame is played.
 // csv: one file with the columns frame,time,object,effect,id,x,y,z,vx,vy,vz,age
 //      (and parked with keepParked).
+// With CachePrecision::floats the positions and velocities are 32-bit floats
+// rounded from the doubles (PLY "property float x", CSV the shortest text of
+// the float): half the size, for readers that take floats only.
 // Only sparks in flight with finite values are written (parked ones too with
 // keepParked). A parked spark is written with velocity 0 and age 0: the age
 // the effect publishes for it is left over from its last flight, so it
@@ -32,6 +37,9 @@ using geometry::SparkSample;
 using geometry::Vec3;
 
 enum class CacheFormat { none, ply, csv };
+// Positions and velocities as the doubles evaluate handed out (exact), or
+// rounded to 32-bit floats.
+enum class CachePrecision { doubles, floats };
 
 // One effect of the scene, in scene order.
 struct CachedEffect {
@@ -41,6 +49,7 @@ struct CachedEffect {
 
 struct CacheSettings {
     CacheFormat format = CacheFormat::none;
+    CachePrecision precision = CachePrecision::doubles;
     std::filesystem::path outputFolder;
     std::filesystem::path csvFile;  // for CacheFormat::csv, within outputFolder
     std::vector<CachedEffect> effects;

@@ -25,7 +25,7 @@ struct RecordedFiles {
 };
 
 std::string manifestText(const OutputIdentity &identity, const RecordedFiles &recorded) {
-    const Json manifest = {{"outputs_of", "plix-sandbox play"},
+    Json manifest = {{"outputs_of", "plix-sandbox play"},
                            {"identity", identity.digest()},
                            {"program", identity.program},
                            {"module_sha256", identity.moduleSha256},
@@ -34,6 +34,7 @@ std::string manifestText(const OutputIdentity &identity, const RecordedFiles &re
                            {"keep_parked", identity.keepParked},
                            {"written", recorded.written},
                            {"frame_folders", recorded.frameFolders}};
+    if (identity.floatCache) manifest["cache_precision"] = "float"; // absent: double, as before the option
     return manifest.dump(2) + "\n";
 }
 
@@ -75,6 +76,8 @@ std::string differences(const Json &manifest, const OutputIdentity &identity) {
     if (text("program") != identity.program) differs.push_back("another program version");
     if (!manifest.contains("keep_parked") || manifest["keep_parked"] != identity.keepParked)
         differs.push_back(identity.keepParked ? "no --keep-parked" : "--keep-parked");
+    if (manifest.contains("cache_precision") != identity.floatCache)
+        differs.push_back(identity.floatCache ? "--cache-precision double" : "--cache-precision float");
     std::string what;
     for (std::size_t i = 0; i < differs.size(); ++i) what += (i == 0 ? "" : ", ") + differs[i];
     return what.empty() ? "" : " (it had " + what + ")";
@@ -195,7 +198,8 @@ void makeFolder(const fs::path &folder) {
 } // namespace
 
 std::string OutputIdentity::digest() const {
-    std::string all = program + "\n" + moduleSha256 + "\n" + sceneName + "\n" + (keepParked ? "keep-parked\n" : "\n");
+    std::string all = program + "\n" + moduleSha256 + "\n" + sceneName + "\n" + (keepParked ? "keep-parked\n" : "\n") +
+                      (floatCache ? "float-cache\n" : "");
     return platform::sha256Hex(all + sceneText);
 }
 

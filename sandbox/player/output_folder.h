@@ -31,6 +31,7 @@ struct OutputIdentity {
     std::string sceneName;    // the saved scene's file name
     std::string sceneText;    // the scene as read, in the sandbox's own form
     bool keepParked = false;
+    bool floatCache = false;  // --cache-precision float (recorded only when set)
     // SHA-256 of all of the above: equal for slices of one scene.
     std::string digest() const;
 };

@@ -133,7 +133,9 @@ void PlayRun::prepareOutputs() {
     const bool jsonInOut = request_.json && !fs::exists(jsonFolder, ec) && files::sameFile(jsonFolder, request_.out);
     if (request_.json && !jsonInOut) checkWritableFile(*request_.json, writeRules());
     OutputIdentity identity{platform::programVersion(), summary_.moduleSha256, request_.source.fileName,
-                            scene::writeSceneText(scene, request_.out), request_.keepParked};
+                            scene::writeSceneText(scene, request_.out), request_.keepParked,
+                            request_.cache != cache::CacheFormat::none &&
+                                request_.cachePrecision == cache::CachePrecision::floats};
     for (const scene::SceneObject &object : scene.objects)
         identity.sceneText += "# " + object.name + ": " + std::to_string(object.pointCount) + " points\n";
     std::vector<files::NamedPath> writes;
@@ -162,6 +164,7 @@ void PlayRun::prepareOutputs() {
     if (request_.cache != cache::CacheFormat::none) {
         cache::CacheSettings settings;
         settings.format = request_.cache;
+        settings.precision = request_.cachePrecision;
         settings.outputFolder = request_.out;
         settings.csvFile = names_.csv;
         settings.effects = cached_;

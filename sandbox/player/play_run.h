@@ -41,6 +41,7 @@ struct PlayRequest {
     std::optional<FrameRange> frames; // none: the scene's range
     std::filesystem::path out;
     cache::CacheFormat cache = cache::CacheFormat::none;
+    cache::CachePrecision cachePrecision = cache::CachePrecision::doubles;
     PreviewKind preview = PreviewKind::none;
     bool keepParked = false;
     bool force = false;

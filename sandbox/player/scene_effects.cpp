@@ -41,15 +41,20 @@ constexpr double velocityProbeStep = 1.0 / 64.0;
 // The derivative at t0 of the parabola through (t0, p0), (t1, p1), (t2, p2),
 // with the differences of the times as the doubles hold them. Written on the
 // differences p1 - p0 and p2 - p0, so a far-off start loses no precision to
-// cancellation beyond that of the positions themselves.
-geometry::Vec3 derivativeAtFirst(double t0, const geometry::Vec3 &p0, double t1, const geometry::Vec3 &p1, double t2,
-                                 const geometry::Vec3 &p2) {
-    const double d1 = t1 - t0, d2 = t2 - t0;
-    const double c1 = d2 / (d1 * (d2 - d1));
-    const double c2 = -d1 / (d2 * (d2 - d1));
-    return {c1 * (p1.x - p0.x) + c2 * (p2.x - p0.x), c1 * (p1.y - p0.y) + c2 * (p2.y - p0.y),
-            c1 * (p1.z - p0.z) + c2 * (p2.z - p0.z)};
-}
+// cancellation beyond that of the positions themselves. The weights depend on
+// the times alone, so they are formed once per frame.
+struct ParabolaSlope {
+    ParabolaSlope(double t0, double t1, double t2) {
+        const double d1 = t1 - t0, d2 = t2 - t0;
+        c1 = d2 / (d1 * (d2 - d1));
+        c2 = -d1 / (d2 * (d2 - d1));
+    }
+    geometry::Vec3 at(const geometry::Vec3 &p0, const geometry::Vec3 &p1, const geometry::Vec3 &p2) const {
+        return {c1 * (p1.x - p0.x) + c2 * (p2.x - p0.x), c1 * (p1.y - p0.y) + c2 * (p2.y - p0.y),
+                c1 * (p1.z - p0.z) + c2 * (p2.z - p0.z)};
+    }
+    double c1, c2;
+};
 
 std::string joinLines(const std::vector<std::string> &lines) {
     std::string text;
@@ -133,6 +138,7 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, bool
     frameSparks.resize(effects_.size());
     const double time = timeOf(frame);
     const double time1 = time + velocityProbeStep, time2 = time1 + velocityProbeStep;
+    const ParabolaSlope slope(time, time1, time2);
     EvaluateEntry *evaluate = handler_->evaluateEntry();
     for (std::size_t e = 0; e < effects_.size(); ++e) {
         const Effect &effect = effects_[e];
@@ -159,10 +165,9 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, bool
             spark.position = {access.newPos[0], access.newPos[1], access.newPos[2]};
             spark.parked = spark.position == effect.parking;
             spark.age = i < aged ? system->ages[i] : 0.0f;
-            spark.velocity = measureVelocity && !spark.parked ? derivativeAtFirst(time, spark.position, time1,
-                                                                                  oneStepLater_[i], time2,
-                                                                                  twoStepsLater_[i])
-                                                              : geometry::Vec3{};
+            spark.velocity = measureVelocity && !spark.parked
+                                 ? slope.at(spark.position, oneStepLater_[i], twoStepsLater_[i])
+                                 : geometry::Vec3{};
         }
     }
 }

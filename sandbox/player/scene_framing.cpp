@@ -26,8 +26,9 @@ SceneFraming frameScene(SceneEffects &effects, int sampleFrames) {
         }
     }
     const long long samples = std::min<long long>(frames, std::max(sampleFrames, 1));
+    geometry::FrameSparks sparks; // its memory serves every sample
     for (long long i = 0; i < samples; ++i) {
-        const geometry::FrameSparks sparks = effects.playFrame(spreadFrame(scene.firstFrame, scene.lastFrame, i, samples));
+        effects.playFrame(spreadFrame(scene.firstFrame, scene.lastFrame, i, samples), sparks);
         for (const auto &effect : sparks)
             for (const geometry::SparkSample &spark : effect)
                 if (geometry::shownInFlight(spark)) framing.fit.include(preview::projectToView(spark.position));

@@ -1,10 +1,11 @@
 // Every output of play stays byte for byte what it was: a table of scenes
 // (several effects, meshes, other frame rates, extreme settings, slices,
-// --keep-parked, csv and ply caches, png and gif previews) is played by the
-// built program as a child process, and the SHA-256 of every file it writes
-// is compared with the fixture recorded by an earlier build. The summary
-// (--json) and the outputs manifest are compared without what depends on the
-// machine or the module's build: timings, absolute paths, the module's hash.
+// --keep-parked, csv and ply caches of doubles and of floats, png and gif
+// previews) is played by the built program as a child process, and the
+// SHA-256 of every file it writes is compared with the fixture recorded by an
+// earlier build. The summary (--json) and the outputs manifest are compared
+// without what depends on the machine or the module's build: timings,
+// absolute paths, the module's hash.
 //
 // To record the fixture again (only when an output is meant to change):
 //   PLIX_RECORD_OUTPUT_HASHES=1 ctest -R OutputHashes
@@ -92,6 +93,9 @@ const OutputCase cases[] = {
     {"extremes-ply-png", extremeScene, {"--cache", "ply", "--preview", "png"}},
     {"extremes-csv-parked", extremeScene, {"--cache", "csv", "--keep-parked", "--preview", "none"}},
     {"extremes-ply-parked-slice", extremeScene, {"--frames", "3-9", "--cache", "ply", "--keep-parked", "--preview", "none"}},
+    {"ring-comet-float-ply-parked", "ring-and-comet.scene",
+     {"--frames", "20-40", "--cache", "ply", "--cache-precision", "float", "--keep-parked", "--preview", "none"}},
+    {"extremes-float-csv", extremeScene, {"--cache", "csv", "--cache-precision", "float", "--preview", "none"}},
 };
 
 fs::path sceneOf(const OutputCase &c, const TempFolder &folder) {

@@ -3,6 +3,7 @@
 // images, and what a failing run leaves behind.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <map>
 
@@ -214,6 +215,88 @@ TEST(PlayCommand, CacheHoldsWhatTheModuleHandsOutAndTheSceneComesBack) {
     ASSERT_EQ(play(options).exitCode, 0);
     EXPECT_TRUE(readWholeFile(folder / "again" / "cache.csv") == readWholeFile(folder / "out" / "cache.csv"));
     EXPECT_EQ(readWholeFile(folder / "again" / "small.scene"), readWholeFile(saved));
+}
+
+// --cache-precision float: the same sparks as the double cache, positions and
+// velocities each the float nearest the double, the rest (id, age, parked,
+// header comments) unchanged; the CSV's values read back as those floats.
+TEST(PlayCommand, FloatCacheHoldsTheDoubleCacheRoundedToFloats) {
+    TempFolder folder;
+    const auto sceneFile = writeSmallScene(folder);
+    for (const bool keepParked : {false, true}) {
+        const auto playInto = [&](const std::string &out, cache::CacheFormat format, cache::CachePrecision precision) {
+            sandbox::PlayOptions options;
+            options.scene = sceneFile;
+            options.out = folder / out;
+            options.frames = sandbox::FrameRange{3, 9};
+            options.cache = format;
+            options.cachePrecision = precision;
+            options.keepParked = keepParked;
+            options.preview = sandbox::PreviewKind::none;
+            const CommandResult result = play(options);
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+        };
+        const std::string tag = keepParked ? "-parked" : "";
+        playInto("double" + tag, cache::CacheFormat::ply, cache::CachePrecision::doubles);
+        playInto("float" + tag, cache::CacheFormat::ply, cache::CachePrecision::floats);
+        playInto("csv" + tag, cache::CacheFormat::csv, cache::CachePrecision::floats);
+        std::size_t compared = 0;
+        std::vector<float> floats; // x y z vx vy vz of every record, in the CSV's order
+        for (int frame = 3; frame <= 9; ++frame)
+            for (const std::string effect : {"Mover.1", "Still.1"}) {
+                const std::string name = std::string("frame_00000") + std::to_string(frame) + ".ply";
+                const PlyFile exact = readPlyFile(folder / ("double" + tag) / "cache" / effect / name);
+                const PlyFile rounded = readPlyFile(folder / ("float" + tag) / "cache" / effect / name);
+                ASSERT_EQ(exact.count, rounded.count) << effect << " " << name;
+                ASSERT_EQ(rounded.recordSize, exact.recordSize - 24);
+                for (const char *p : {"x", "y", "z", "vx", "vy", "vz"}) EXPECT_EQ(rounded.find(p)->type, "float");
+                for (std::size_t r = 0; r < exact.count; ++r) {
+                    for (const char *p : {"x", "y", "z", "vx", "vy", "vz"}) {
+                        floats.push_back(rounded.value<float>(r, *rounded.find(p)));
+                        ASSERT_EQ(floats.back(), static_cast<float>(exact.value<double>(r, *exact.find(p))))
+                            << effect << " " << name << " record " << r << " " << p;
+                    }
+                    EXPECT_EQ(rounded.value<std::int32_t>(r, *rounded.find("id")), exact.value<std::int32_t>(r, *exact.find("id")));
+                    EXPECT_EQ(rounded.value<float>(r, *rounded.find("age")), exact.value<float>(r, *exact.find("age")));
+                    if (keepParked) {
+                        EXPECT_EQ(rounded.value<std::uint8_t>(r, *rounded.find("parked")),
+                                  exact.value<std::uint8_t>(r, *exact.find("parked")));
+                    }
+                    ++compared;
+                }
+                std::vector<std::string> comments;
+                for (const std::string &line : exact.lines)
+                    if (line.rfind("comment", 0) == 0) comments.push_back(line);
+                std::vector<std::string> roundedComments;
+                for (const std::string &line : rounded.lines)
+                    if (line.rfind("comment", 0) == 0) roundedComments.push_back(line);
+                EXPECT_EQ(comments, roundedComments);
+            }
+        EXPECT_GT(compared, 20u);
+        // The CSV holds the shortest text of each float: it reads back as that float.
+        std::istringstream lines(readWholeFile(folder / ("csv" + tag) / "cache_000003-000009.csv"));
+        std::string line;
+        std::getline(lines, line);
+        std::size_t rows = 0;
+        while (std::getline(lines, line)) {
+            std::vector<std::string> cells;
+            std::stringstream cellStream(line);
+            for (std::string cell; std::getline(cellStream, cell, ',');) cells.push_back(cell);
+            ASSERT_GE(cells.size(), 12u);
+            for (std::size_t c = 5; c < 11; ++c) {
+                const std::size_t at = 6 * rows + (c - 5);
+                ASSERT_LT(at, floats.size()) << "more CSV rows than PLY records";
+                EXPECT_EQ(parse<float>(cells[c]), floats[at]) << line;
+                const std::string mantissa = cells[c].substr(0, cells[c].find('e'));
+                std::string digits;
+                for (char d : mantissa)
+                    if (std::isdigit(static_cast<unsigned char>(d)) && !(digits.empty() && d == '0')) digits += d;
+                EXPECT_LE(digits.size(), 9u) << "a float's shortest text, not a double's: " << cells[c];
+            }
+            ++rows;
+        }
+        EXPECT_EQ(rows, compared) << "the CSV holds the same sparks";
+    }
 }
 
 #ifdef PLIX_HAVE_PREVIEW

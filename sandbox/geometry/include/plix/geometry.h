@@ -37,12 +37,14 @@ struct SparkSample {
 // A spark in flight whose position, age or velocity is not a finite number
 // (from extreme settings): counted apart, never drawn or cached.
 inline bool nonFinite(const SparkSample &spark) {
-    const double values[] = {spark.position.x, spark.position.y, spark.position.z,
-                             spark.velocity.x, spark.velocity.y, spark.velocity.z, spark.age};
     if (spark.parked) return false;
-    for (double v : values)
-        if (!std::isfinite(v)) return true;
-    return false;
+    // 0 * v is 0 for a finite v and NaN for an infinite or NaN one, so the sum
+    // is NaN exactly when a value is not finite: one test for all seven,
+    // without a branch (this runs for every spark of every frame).
+    const double sum = 0.0 * spark.position.x + 0.0 * spark.position.y + 0.0 * spark.position.z +
+                       0.0 * spark.velocity.x + 0.0 * spark.velocity.y + 0.0 * spark.velocity.z +
+                       0.0 * static_cast<double>(spark.age);
+    return sum != sum;
 }
 
 // In flight with finite values: what the cache and the preview show.

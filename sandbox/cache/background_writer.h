@@ -1,0 +1,56 @@
+// Whole files written on a thread of their own while the caller prepares the
+// next: the caller hands over a file's content, which is put in place (whole
+// or not at all, by files::writeFileAtomically) while the caller goes on. At
+// most one file waits besides the one being written, so memory stays at a
+// few buffers however many frames there are, and the buffers handed back
+// keep their capacity from file to file.
+#pragma once
+
+#include <condition_variable>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "files/output_place.h"
+
+namespace plix::cache {
+
+class BackgroundWriter {
+public:
+    BackgroundWriter();
+    // Waits until the files handed over are in place (or failed), then stops.
+    ~BackgroundWriter();
+    BackgroundWriter(const BackgroundWriter &) = delete;
+    BackgroundWriter &operator=(const BackgroundWriter &) = delete;
+
+    // Hands over `content` for `target`: `content` comes back holding a file
+    // written earlier, a buffer to be overwritten next (its memory serves
+    // again). Waits while another file is waiting. Throws the error of an
+    // earlier write, if any.
+    void write(std::filesystem::path target, std::string &content, const files::OutputRules &rules);
+    // Waits until every file handed over is in place; throws the first error.
+    void flush();
+
+private:
+    struct Job {
+        std::filesystem::path target;
+        std::string content;
+        files::OutputRules rules;
+    };
+    void run();
+    void throwIfFailed(); // under mutex_
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Job> waiting_;
+    bool writing_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::string spare_; // a written file's buffer, handed back by the next write
+    std::thread thread_;
+};
+
+} // namespace plix::cache
