@@ -4,7 +4,8 @@
 #   setup.sh play     building the module and plix-sandbox, and playing scenes
 #   setup.sh studio   that, and the studio (cpp-httplib, Node.js, three.js)
 #   setup.sh [test]   everything the tests use: also GoogleTest, Google Benchmark,
-#                     clang's fuzzer, Blender (with numpy), Chromium, GNU parallel, and (unless
+#                     clang's fuzzer, Blender (with numpy), Chromium, GNU parallel and an
+#                     sshd for the farm commands' test, and (unless
 #                     PLIX_WINDOWS=0) the mingw-w64 cross-compiler and wine
 # Safe to run again: what is there is kept.
 set -euo pipefail
@@ -12,7 +13,7 @@ set -euo pipefail
 purpose=${1:-test}
 case "$purpose" in
   play | studio | test) ;;
-  -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) echo "setup: unknown purpose '$purpose' (play, studio or test)" >&2; exit 2 ;;
 esac
 
@@ -21,7 +22,7 @@ if [[ "$purpose" != play ]]; then
   packages+=(libcpp-httplib-dev)
 fi
 if [[ "$purpose" == test ]]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev locales parallel binutils blender python3-numpy chromium)
+  packages+=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev locales parallel openssh-server binutils blender python3-numpy chromium)
   if [[ "${PLIX_WINDOWS:-1}" == 1 ]]; then
     packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
   fi

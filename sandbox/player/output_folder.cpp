@@ -1,5 +1,6 @@
 #include "player/output_folder.h"
 
+#include <optional>
 #include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -240,14 +241,28 @@ PreparedFolder prepareOutputFolder(const OutputNames &names, const OutputIdentit
     const bool force = rules.replaceReadOnly;
     makeFolder(names.folder);
     PreparedFolder prepared;
+    // Alone, a run readies the folder as it must; slices of the same scene
+    // may then share it, each writing its own frames, as a farm's do.
+    std::optional<std::string> busy;
     try {
         prepared.lock = std::make_unique<platform::FolderLock>(names.folder);
+    } catch (const platform::FolderLocked &locked) {
+        busy = locked.what();
     } catch (const std::runtime_error &error) {
         throw SandboxError(error.what());
     }
-    removeTemporaryFiles(names);
+    if (busy) {
+        try {
+            prepared.lock = std::make_unique<platform::FolderLock>(names.folder, platform::FolderLock::Mode::shared);
+        } catch (const std::runtime_error &error) {
+            throw SandboxError(error.what());
+        }
+    } else {
+        removeTemporaryFiles(names); // a run sharing the folder would still be writing its own
+    }
     const Json manifest = readManifest(names.manifest);
     const bool same = manifest.contains("identity") && manifest["identity"] == identity.digest();
+    if (busy && !same) throw SandboxError(*busy + (manifest.empty() ? "" : " (" + describe(manifest) + ")"));
     RecordedFiles recorded;
     if (same) {
         recorded.written = namesIn(manifest, "written");
@@ -293,6 +308,7 @@ PreparedFolder prepareOutputFolder(const OutputNames &names, const OutputIdentit
     // Written before the first frame, with every file the run may write: a
     // run that is killed leaves its files recorded.
     files::writeFileAtomically(names.manifest, manifestText(identity, recorded), rules);
+    if (!busy) prepared.lock->share();
     return prepared;
 }
 

@@ -22,23 +22,34 @@ std::string holderOf(int fd) {
 
 } // namespace
 
-FolderLock::FolderLock(const std::filesystem::path &folder) : file_(folder / fileName) {
-    // The holder removes the file when it lets go: a lock taken on a file
-    // that is no longer the one at the name is taken again.
+FolderLock::FolderLock(const std::filesystem::path &folder, Mode mode) : file_(folder / fileName) {
+    const auto lockedBySomeoneElse = [&](int fd, int error) {
+        const std::string holder = holderOf(fd);
+        ::close(fd);
+        if (error != EWOULDBLOCK)
+            throw std::runtime_error("cannot lock the folder " + folder.string() + ": " + std::strerror(error));
+        throw FolderLocked("another plix-sandbox run" + (holder.empty() ? "" : " (process " + holder + ")") +
+                               " is writing into " + folder.string() +
+                               "; wait until it has ended, or play into another --out folder",
+                           holder);
+    };
+    // The last holder removes the file when it lets go: a lock taken on a
+    // file that is no longer the one at the name is taken again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0)
             throw std::runtime_error("cannot lock the folder " + folder.string() + ": " + std::strerror(errno));
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int error = errno;
-            const std::string holder = holderOf(fd);
-            ::close(fd);
-            if (error != EWOULDBLOCK)
-                throw std::runtime_error("cannot lock the folder " + folder.string() + ": " + std::strerror(error));
-            throw FolderLocked("another plix-sandbox run" + (holder.empty() ? "" : " (process " + holder + ")") +
-                                   " is writing into " + folder.string() +
-                                   "; wait until it has ended, or play into another --out folder",
-                               holder);
+        if (mode == Mode::exclusive) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) lockedBySomeoneElse(fd, errno);
+        } else {
+            // A run readying the folder holds it exclusively for a moment.
+            bool taken = false;
+            for (int wait = 0; wait < 100 && !taken; ++wait) {
+                taken = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+                if (!taken && errno != EWOULDBLOCK) lockedBySomeoneElse(fd, errno);
+                if (!taken) ::usleep(50'000);
+            }
+            if (!taken) lockedBySomeoneElse(fd, EWOULDBLOCK);
         }
         struct stat locked {}, named {};
         if (::fstat(fd, &locked) == 0 && ::stat(file_.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
@@ -55,9 +66,17 @@ FolderLock::FolderLock(const std::filesystem::path &folder) : file_(folder / fil
     throw std::runtime_error("cannot lock the folder " + folder.string() + ": its lock file keeps changing");
 }
 
+void FolderLock::share() {
+    if (handle_ >= 0 && ::flock(static_cast<int>(handle_), LOCK_SH) != 0) {
+        // Still exclusive: the folder is only not shared.
+    }
+}
+
 FolderLock::~FolderLock() {
     if (handle_ < 0) return;
-    ::unlink(file_.c_str()); // while still locked, so no one takes the old file
+    // The last holder removes the file, while still holding it, so no one
+    // takes the old file; a holder that is not the last leaves it.
+    if (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0) ::unlink(file_.c_str());
     ::close(static_cast<int>(handle_));
 }
 

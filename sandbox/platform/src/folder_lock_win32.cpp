@@ -9,7 +9,9 @@ namespace plix::platform {
 // A file opened for writing that no one else may open for writing is the
 // lock; others may read the holder's process id from it. The system closes
 // the file, and so deletes it, when the process ends in any way.
-FolderLock::FolderLock(const std::filesystem::path &folder) : file_(folder / fileName) {
+// A shared lock is exclusive here: slices write into one folder one after
+// another.
+FolderLock::FolderLock(const std::filesystem::path &folder, Mode) : file_(folder / fileName) {
     HANDLE file = CreateFileW(file_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -39,6 +41,8 @@ FolderLock::FolderLock(const std::filesystem::path &folder) : file_(folder / fil
     WriteFile(file, pid.data(), static_cast<DWORD>(pid.size()), &written, nullptr);
     handle_ = reinterpret_cast<std::intptr_t>(file);
 }
+
+void FolderLock::share() {}
 
 FolderLock::~FolderLock() {
     if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));

@@ -1,9 +1,14 @@
-// A lock on a folder that one process writes into, held for as long as the
+// A lock on a folder that processes write into, held for as long as the
 // FolderLock lives: a lock file (.plix-lock) in the folder, locked by the
 // system (flock on POSIX, a file no one else may open for writing on
-// Windows) and holding the holder's process id. The system lets go of the
-// lock when the process ends in any way, even killed, so a lock is never
-// left behind; the file is removed when the lock is let go.
+// Windows) and holding the last holder's process id. The system lets go of
+// the lock when the process ends in any way, even killed, so a lock is never
+// left behind; the last holder removes the file when it lets go.
+//
+// Exclusive: one process alone (a run that readies the folder). Shared:
+// several processes at once (slices of one scene, each writing its own
+// frames) while no one holds it exclusively. On Windows a shared lock is
+// exclusive too: slices there write into one folder one after another.
 #pragma once
 
 #include <cstdint>
@@ -29,10 +34,16 @@ class FolderLock {
 public:
     static constexpr const char *fileName = ".plix-lock";
 
-    // Takes the lock of `folder`, which must exist, without waiting. Throws
+    enum class Mode { exclusive, shared };
+
+    // Takes the lock of `folder`, which must exist: exclusive without
+    // waiting; shared waiting up to a few seconds for an exclusive holder
+    // (a run readying the folder takes that long at most). Throws
     // FolderLocked when another process holds it, std::runtime_error when
     // the lock file cannot be made.
-    explicit FolderLock(const std::filesystem::path &folder);
+    explicit FolderLock(const std::filesystem::path &folder, Mode mode = Mode::exclusive);
+    // An exclusive lock becomes shared: others may now share the folder.
+    void share();
     ~FolderLock();
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
