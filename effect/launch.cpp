@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "effect/degree_table.h"
 #include "effect/generator.h"
@@ -37,10 +38,37 @@ constexpr std::array<uint16_t, 32768> azimuthOfDraw = [] {
     return table;
 }();
 
-// The launch data a velocity draw needs, formed once per call.
+// x mod m of every draw value x, filled once for a call over many points
+// (64 KB): a load where DrawRemainder takes two multiplies. Not filled when
+// not `wanted`; when its memory cannot be had, failed() says so.
+class RemainderTable {
+public:
+    RemainderTable(const DrawRemainder &remainder, bool wanted) noexcept
+        : wanted_(wanted), values_(wanted ? static_cast<uint16_t *>(std::malloc(32768 * sizeof(uint16_t))) : nullptr) {
+        if (values_)
+            for (int x = 0; x < 32768; ++x) values_[x] = static_cast<uint16_t>(remainder.of(x));
+    }
+    ~RemainderTable() { std::free(values_); }
+    RemainderTable(const RemainderTable &) = delete;
+    RemainderTable &operator=(const RemainderTable &) = delete;
+
+    bool failed() const noexcept { return wanted_ && !values_; }
+    int32_t of(int x) const noexcept { return values_[x]; }
+
+private:
+    bool wanted_;
+    uint16_t *values_;
+};
+
+// Point counts from which filling the tables costs less than it saves.
+constexpr int32_t remainderTablesFrom = 1 << 18;
+
+// The launch data a velocity draw needs, formed once per call. `Remainder`
+// is DrawRemainder or RemainderTable; one that is not drawn is not read.
+template <class Remainder>
 struct VelocityDraw {
     double v0Min;
-    DrawRemainder speedSteps, spreadRange;
+    const Remainder &speedSteps, &spreadRange;
     int32_t elevationBase; // spreadMax - 90
 };
 
@@ -48,8 +76,8 @@ struct VelocityDraw {
 // `speedDrawn`, one for the spread when `spreadDrawn`, one for the azimuth:
 // its draws come from its own state by jumps, and the next point's state is
 // one jump on. With `inTable` every elevation is known to lie in the table.
-template <bool speedDrawn, bool spreadDrawn, bool inTable>
-uint32_t drawVelocities(const VelocityDraw &d, SparkSettings &sparks, uint32_t state) noexcept {
+template <bool speedDrawn, bool spreadDrawn, bool inTable, class Remainder>
+uint32_t drawVelocities(const VelocityDraw<Remainder> &d, SparkSettings &sparks, uint32_t state) noexcept {
     constexpr int drawsPerPoint = int{speedDrawn} + int{spreadDrawn} + 1;
     const GeneratorJump nextPoint = drawsPerPoint == 1 ? oneDraw : drawsPerPoint == 2 ? twoDraws : threeDraws;
     const int32_t count = sparks.pointCount;
@@ -73,10 +101,21 @@ uint32_t drawVelocities(const VelocityDraw &d, SparkSettings &sparks, uint32_t s
     return state;
 }
 
-template <bool speedDrawn, bool spreadDrawn>
-uint32_t drawVelocities(const VelocityDraw &d, bool inTable, SparkSettings &sparks, uint32_t state) noexcept {
+template <bool speedDrawn, bool spreadDrawn, class Remainder>
+uint32_t drawVelocities(const VelocityDraw<Remainder> &d, bool inTable, SparkSettings &sparks,
+                        uint32_t state) noexcept {
     return inTable ? drawVelocities<speedDrawn, spreadDrawn, true>(d, sparks, state)
                    : drawVelocities<speedDrawn, spreadDrawn, false>(d, sparks, state);
+}
+
+template <class Remainder>
+uint32_t drawVelocities(const VelocityDraw<Remainder> &d, bool speedDrawn, bool spreadDrawn, bool inTable,
+                        SparkSettings &sparks, uint32_t state) noexcept {
+    if (speedDrawn)
+        return spreadDrawn ? drawVelocities<true, true>(d, inTable, sparks, state)
+                           : drawVelocities<true, false>(d, inTable, sparks, state);
+    return spreadDrawn ? drawVelocities<false, true>(d, inTable, sparks, state)
+                       : drawVelocities<false, false>(d, inTable, sparks, state);
 }
 
 } // namespace
@@ -90,23 +129,31 @@ void randomiseVelocities(SparkSettings &sparks) noexcept {
     using plix::wrapSub;
     if (sparks.pointCount <= 0) return;
     const int32_t speedSteps = plix::truncToInt32((sparks.v0Max - sparks.v0Min) * 100.0);
+    const bool speedDrawn = speedSteps != 0;
     const bool spreadDrawn = sparks.spreadMax != sparks.spreadMin;
     const int32_t spreadRange = wrapSub(sparks.spreadMax, sparks.spreadMin);
-    const VelocityDraw d{sparks.v0Min, DrawRemainder(speedSteps), DrawRemainder(spreadRange),
-                         wrapSub(sparks.spreadMax, 90)};
+    const DrawRemainder speedRemainder(speedSteps), spreadRemainder(spreadRange);
+    const int32_t elevationBase = wrapSub(sparks.spreadMax, 90);
     // A spread draw is below min(|range|, 32768), so the elevations run from
     // -base up to that bound - 1 - base; within the table no test is needed.
     const int64_t range = spreadRange < 0 ? -static_cast<int64_t>(spreadRange) : spreadRange;
     const int64_t highestDraw = spreadDrawn ? (range < 32768 ? range : 32768) - 1 : 0;
-    const bool inTable = DegreeTable::covers(-static_cast<int64_t>(d.elevationBase)) &&
-                         DegreeTable::covers(highestDraw - d.elevationBase);
+    const bool inTable = DegreeTable::covers(-static_cast<int64_t>(elevationBase)) &&
+                         DegreeTable::covers(highestDraw - elevationBase);
     uint32_t state = randomState;
-    if (speedSteps != 0)
-        state = spreadDrawn ? drawVelocities<true, true>(d, inTable, sparks, state)
-                            : drawVelocities<true, false>(d, inTable, sparks, state);
-    else
-        state = spreadDrawn ? drawVelocities<false, true>(d, inTable, sparks, state)
-                            : drawVelocities<false, false>(d, inTable, sparks, state);
+    bool drawn = false;
+    if (sparks.pointCount >= remainderTablesFrom) {
+        const RemainderTable speedTable(speedRemainder, speedDrawn), spreadTable(spreadRemainder, spreadDrawn);
+        if (!speedTable.failed() && !spreadTable.failed()) {
+            const VelocityDraw<RemainderTable> d{sparks.v0Min, speedTable, spreadTable, elevationBase};
+            state = drawVelocities(d, speedDrawn, spreadDrawn, inTable, sparks, state);
+            drawn = true;
+        }
+    }
+    if (!drawn) { // few points, or no memory for the tables
+        const VelocityDraw<DrawRemainder> d{sparks.v0Min, speedRemainder, spreadRemainder, elevationBase};
+        state = drawVelocities(d, speedDrawn, spreadDrawn, inTable, sparks, state);
+    }
     randomState = state;
 }
 

@@ -155,4 +155,26 @@ TEST(LaunchEquivalence, MatchesLiteralDrawsOverExtremeSettings) {
     });
 }
 
+// Objects of 2^18 points and more take their remainders from tables filled
+// for the call: the same draws, with each of the bounds that draw or not.
+TEST(LaunchEquivalence, LargeObjectsMatchLiteralDraws) {
+    plix::test::onFreshThread([] {
+        uint32_t state = 1;
+        const LaunchCase cases[] = {
+            {1.0, 4.0, 0, 180, 10, 60},        // defaults
+            {1.0, 1.005, 30, 30, 0, 0},        // neither speed nor spread drawn
+            {5.0, 4.0, 180, 0, 70, 60},        // reversed bounds
+            {0.0, 327.68, 0, 40000, 0, 32768}, // spread draws beyond the table
+            {-kInf, kInf, kMin, kMax, -1, 1},  // saturated speed steps, wrapped spread
+        };
+        for (const LaunchCase &c : cases) {
+            TestInstance got((1 << 18) + 1);
+            applyCase(got, c);
+            expectSameDraws(got, state, "large object");
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+        EXPECT_EQ(drawRandom(), plix::reference::drawRandom(state));
+    });
+}
+
 } // namespace
