@@ -6,11 +6,16 @@
 //    host (bench/cheap_host.*);
 //  - play_ply/1000000: play --cache ply of that scene at 10^6 points, the 20
 //    frames into a folder, timed per frame against the bare frame;
-//  - sandbox_play/default_scene: the built-in scene frame after frame.
+//  - sandbox_play/default_scene: the built-in scene frame after frame;
+//  - host_memory/N: resident bytes per spark of the module's own records
+//    (what creating the effect adds) and of the host's (what playing a frame
+//    then adds: the particle system's buffers, the frame's sparks), without
+//    and with the velocity's two probe frames (the cache's frames).
 // The table of ratios is printed at the end. Run:
 //   build-test/bench/plix_sandbox_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -149,6 +154,31 @@ void playWithPlyCache(benchmark::State &state, int points) {
     state.counters["frames"] = lastFrame - firstFrame + 1;
 }
 
+// Bytes the process's heap holds now, in use (the module allocates through
+// the same heap): what a step allocates, whether its pages are touched yet
+// or not. Resident sizes of whole runs: scripts/play_memory.sh.
+double heapBytes() {
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
+}
+
+void hostMemory(benchmark::State &state, int points) {
+    for (auto _ : state) {
+        const double before = heapBytes();
+        plix::sandbox::SceneEffects effects(plix::scene::readSceneText(inFlightScene(points), "in-flight.scene", "."),
+                                            modulePath());
+        const double created = heapBytes(); // the module allocates nothing per frame
+        plix::geometry::FrameSparks sparks;
+        effects.playFrame(firstFrame, sparks);
+        const double played = heapBytes();
+        effects.playFrame(firstFrame + 1, sparks, true);
+        const double measured = heapBytes();
+        state.counters["module_B"] = (created - before) / points;
+        state.counters["host_B"] = (played - created) / points;
+        state.counters["host_velocity_B"] = (measured - created) / points;
+    }
+}
+
 void sandboxDefaultScene(benchmark::State &state) {
     const plix::scene::Scene scene = plix::scene::readSceneText(
         plix::sandbox::defaultSceneText(), plix::sandbox::defaultSceneName, PLIX_EXAMPLES_DIR);
@@ -224,6 +254,10 @@ void registerAll() {
         ->UseRealTime()
         ->Iterations(1);
     benchmark::RegisterBenchmark("sandbox_play/default_scene", sandboxDefaultScene);
+    for (int points : {1000000, 10000000})
+        benchmark::RegisterBenchmark(("host_memory/" + std::to_string(points)).c_str(), hostMemory, points)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
 }
 
 } // namespace

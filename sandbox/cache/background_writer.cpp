@@ -27,7 +27,8 @@ void BackgroundWriter::throwIfFailed() {
 void BackgroundWriter::write(std::filesystem::path target, std::string &content, const files::OutputRules &rules) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return !waiting_ || failure_; });
+        // One file at a time: the caller builds the next while this one is written.
+        changed_.wait(lock, [this] { return (!waiting_ && !writing_) || failure_; });
         throwIfFailed();
         waiting_ = Job{std::move(target), std::move(content), rules};
         content = std::move(spare_);

@@ -1,9 +1,9 @@
 // Whole files written on a thread of their own while the caller prepares the
 // next: the caller hands over a file's content, which is put in place (whole
-// or not at all, by files::writeFileAtomically) while the caller goes on. At
-// most one file waits besides the one being written, so memory stays at a
-// few buffers however many frames there are, and the buffers handed back
-// keep their capacity from file to file.
+// or not at all, by files::writeFileAtomically) while the caller goes on.
+// One file is written at a time and the next handed over once it is done, so
+// memory stays at two buffers however many frames there are, and the buffers
+// handed back keep their capacity from file to file.
 #pragma once
 
 #include <condition_variable>
@@ -28,8 +28,8 @@ public:
 
     // Hands over `content` for `target`: `content` comes back holding a file
     // written earlier, a buffer to be overwritten next (its memory serves
-    // again). Waits while another file is waiting. Throws the error of an
-    // earlier write, if any.
+    // again). Waits while the file handed over before is being written.
+    // Throws the error of an earlier write, if any.
     void write(std::filesystem::path target, std::string &content, const files::OutputRules &rules);
     // Waits until every file handed over is in place; throws the first error.
     void flush();

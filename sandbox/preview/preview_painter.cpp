@@ -120,13 +120,44 @@ private:
     const PreviewRecorder &recorder_;
 };
 
+struct PreviewRecorder::Sheet {
+    Sheet(int width, int height, std::size_t cells)
+        : image(newImage(width, height)), palette(image.get()), painted(cells, false) {}
+    Image image;
+    Palette palette;
+    std::vector<bool> painted;
+};
+
+void PreviewRecorder::SheetDeleter::operator()(Sheet *sheet) const { delete sheet; }
+
 PreviewRecorder::~PreviewRecorder() = default;
 
+PreviewRecorder::Sheet &PreviewRecorder::sheet() const {
+    if (!sheet_) sheet_.reset(new Sheet(sheetWidth(), sheetHeight(), sheetFrames_.size()));
+    return *sheet_;
+}
+
+// The cells do not overlap and each is painted within its own clip, so the
+// sheet comes out the same in whatever order its cells are painted.
+void PreviewRecorder::paintSheetCell(std::size_t cell, const ShownFrame *shown) const {
+    Sheet &canvas = sheet();
+    const PreviewPainter painter(*this);
+    const int columns = sheetWidth() / layout_.cellWidth;
+    const int left = static_cast<int>(cell % static_cast<std::size_t>(columns)) * layout_.cellWidth;
+    const int top = static_cast<int>(cell / static_cast<std::size_t>(columns)) * layout_.cellHeight;
+    painter.paint(canvas.image.get(), canvas.palette, left, top, layout_.cellWidth, layout_.cellHeight,
+                  sheetFrames_[cell], shown, 1);
+    gdImageRectangle(canvas.image.get(), left, top, left + layout_.cellWidth - 1, top + layout_.cellHeight - 1,
+                     canvas.palette.grid);
+    canvas.painted[cell] = true;
+}
+
 void PreviewRecorder::addFrame(int frame, const geometry::FrameSparks &sparks, const std::vector<geometry::Vec3> &emitters) {
-    if (std::binary_search(sheetFrames_.begin(), sheetFrames_.end(), frame) && shown(frame) == nullptr) {
-        const auto at = std::lower_bound(frames_.begin(), frames_.end(), frame,
-                                         [](const ShownFrame &f, int n) { return f.frame < n; });
-        frames_.insert(at, keep(frame, sparks, emitters));
+    const auto [first, last] = std::equal_range(sheetFrames_.begin(), sheetFrames_.end(), frame);
+    if (first != last && !sheet().painted[static_cast<std::size_t>(first - sheetFrames_.begin())]) {
+        const ShownFrame kept = keep(frame, sparks, emitters);
+        for (auto cell = first; cell != last; ++cell)
+            paintSheetCell(static_cast<std::size_t>(cell - sheetFrames_.begin()), &kept);
     }
     if (gifFramesAdded_ >= gifFrames_.size() || gifFrames_[gifFramesAdded_] != frame) return;
     const ShownFrame kept = keep(frame, sparks, emitters);
@@ -150,20 +181,10 @@ void PreviewRecorder::appendGifFrame(gdImagePtr image) {
 }
 
 std::string PreviewRecorder::contactSheetPng() const {
-    const PreviewPainter painter(*this);
-    Image image = newImage(sheetWidth(), sheetHeight());
-    const Palette palette(image.get());
-    const int columns = sheetWidth() / layout_.cellWidth;
-    for (std::size_t i = 0; i < sheetFrames_.size(); ++i) {
-        const int left = static_cast<int>(i % columns) * layout_.cellWidth;
-        const int top = static_cast<int>(i / columns) * layout_.cellHeight;
-        painter.paint(image.get(), palette, left, top, layout_.cellWidth, layout_.cellHeight, sheetFrames_[i],
-                      shown(sheetFrames_[i]), 1);
-        gdImageRectangle(image.get(), left, top, left + layout_.cellWidth - 1, top + layout_.cellHeight - 1,
-                         palette.grid);
-    }
+    for (std::size_t i = 0; i < sheetFrames_.size(); ++i)
+        if (!sheet().painted[i]) paintSheetCell(i, nullptr); // a frame not played: the paths only
     int size = 0;
-    void *data = gdImagePngPtr(image.get(), &size); // sets size
+    void *data = gdImagePngPtr(sheet().image.get(), &size); // sets size
     return takeBytes(data, size);
 }
 

@@ -44,12 +44,6 @@ int PreviewRecorder::sheetHeight() const {
     return rows * layout_.cellHeight;
 }
 
-const PreviewRecorder::ShownFrame *PreviewRecorder::shown(int frame) const {
-    const auto found = std::lower_bound(frames_.begin(), frames_.end(), frame,
-                                        [](const ShownFrame &f, int n) { return f.frame < n; });
-    return found != frames_.end() && found->frame == frame ? &*found : nullptr;
-}
-
 PreviewRecorder::ShownFrame PreviewRecorder::keep(int frame, const geometry::FrameSparks &sparks,
                                                   const std::vector<geometry::Vec3> &emitters) {
     ShownFrame kept{frame, {}, emitters};

@@ -56,8 +56,8 @@ public:
     int gifFrameStep() const { return gifStep_ * gifSpeedUp_; }
     int gifSpeedUp() const { return gifSpeedUp_; }
 
-    // Call for every frame of the range, in order. GIF frames are encoded at
-    // once; the sparks are kept only for the contact sheet's frames.
+    // Call for every frame of the range, in order. GIF frames are encoded and
+    // the contact sheet's cells painted at once: no frame's sparks are kept.
     void addFrame(int frame, const geometry::FrameSparks &sparks, const std::vector<geometry::Vec3> &emitters);
 
     // Encoded files (libgd).
@@ -75,7 +75,14 @@ private:
         std::vector<geometry::Vec3> emitters;
     };
     static ShownFrame keep(int frame, const geometry::FrameSparks &sparks, const std::vector<geometry::Vec3> &emitters);
-    const ShownFrame *shown(int frame) const;
+    // The contact sheet, made at its first use; a cell is painted once, when
+    // its frame comes (or with the paths only, if it never comes).
+    struct Sheet;
+    struct SheetDeleter {
+        void operator()(Sheet *sheet) const; // where Sheet is known (the painter)
+    };
+    Sheet &sheet() const;
+    void paintSheetCell(std::size_t cell, const ShownFrame *shown) const;
     void appendGifFrame(gdImageStruct *image);
 
     int firstFrame_;
@@ -87,7 +94,7 @@ private:
     std::vector<int> gifFrames_;
     int gifStep_ = 1;    // frames shown for one GIF frame at the scene's rate
     int gifSpeedUp_ = 1; // GIF frames taken every gifStep_ * gifSpeedUp_ frames
-    std::vector<ShownFrame> frames_; // the contact sheet's
+    mutable std::unique_ptr<Sheet, SheetDeleter> sheet_;
     bool withGif_;
     std::size_t gifFramesAdded_ = 0;
     std::string gif_;

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Peak resident size of plix-sandbox play on one object of N points whose
+# sparks are in flight (bench/scenes/million_in_flight.scene with its point
+# count replaced), without outputs and with the PLY cache and the PNG
+# preview, at 10^6 and 10^7 points. With 10^7 points two frames are played
+# (a frame's files are 0.6 GB). Prints a table: peak MB and bytes per spark.
+# Usage: scripts/play-memory.sh [BUILD_DIR]   (default build-test)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program="${1:-build-test}/plix-sandbox"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+echo "| points | outputs | frames | peak resident MB | bytes per spark |"
+echo "|---|---|---|---|---|"
+for points in 1000000 10000000; do
+  sed "s/1000000/$points/g" bench/scenes/million_in_flight.scene > "$work/cloud.scene"
+  frames=40-59
+  [ "$points" -gt 1000000 ] && frames=40-41
+  for outputs in "--cache none --preview none" "--cache ply --preview png"; do
+    rm -rf "$work/out"
+    /usr/bin/time -f "%M" -o "$work/peak" "$program" play "$work/cloud.scene" --frames "$frames" --out "$work/out" \
+      $outputs --no-progress > /dev/null
+    kb=$(cat "$work/peak")
+    echo "| $points | $outputs | $frames | $((kb / 1024)) | $((kb * 1024 / points)) |"
+  done
+done
