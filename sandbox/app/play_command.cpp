@@ -33,17 +33,23 @@ int play(const PlayOptions &options, std::ostream &out, std::ostream &err) {
     request.modulePath = resolveModulePath(options.module);
 
     const platform::StopRequests stopRequests;
-    std::unique_ptr<ProgressBar> progress;
+    const bool showProgress = options.progress.value_or(platform::standardErrorIsTerminal());
+    std::unique_ptr<ProgressBar> framing, progress;
     PlayReporter reporter;
     reporter.sceneNotes = [&](const std::vector<scene::SceneNote> &notes) { printNotes(err, notes); };
     reporter.note = [&](const std::string &text) { err << "plix-sandbox: note: " << text << "\n"; };
     reporter.betweenFrames = [] { platform::throwIfStopRequested(); };
     reporter.progress = [&](long long done) { progress->update(done); };
+    reporter.framing = [&](long long done, long long total) { // before the first frame of a large scene
+        platform::throwIfStopRequested();
+        if (!framing) framing = std::make_unique<ProgressBar>(err, total, "frames sampled for the view", showProgress);
+        framing->update(done);
+        if (done >= total) framing->finish();
+    };
 
     PlayRun run(std::move(request), std::move(reporter));
     run.prepareOutputs();
-    progress = std::make_unique<ProgressBar>(err, run.range().count(), "frames",
-                                             options.progress.value_or(platform::standardErrorIsTerminal()));
+    progress = std::make_unique<ProgressBar>(err, run.range().count(), "frames", showProgress);
     run.playFrames();
     progress->finish();
     const PlaySummary &summary = run.finish();

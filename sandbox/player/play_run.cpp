@@ -158,7 +158,7 @@ void PlayRun::prepareOutputs() {
                    ", which no plix-outputs.json records as a run's; this run's files replace those of their names");
 
     const bool framed = request_.preview != PreviewKind::none || request_.cache == cache::CacheFormat::ply;
-    const SceneFraming framing = framed ? frameScene(*effects_) : SceneFraming{};
+    const SceneFraming framing = framed ? frameScene(*effects_, 24, reporter_.framing) : SceneFraming{};
     if (reporter_.betweenFrames) reporter_.betweenFrames();
 
     if (request_.cache != cache::CacheFormat::none) {

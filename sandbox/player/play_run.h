@@ -61,6 +61,10 @@ struct PlayReporter {
     std::function<void()> betweenFrames;
     // Frames done so far.
     std::function<void(long long)> progress;
+    // Before the first frame, with a cache or a preview: frames sampled so
+    // far to frame the scene's view, of how many (a stop request may end the
+    // run here too, by throwing).
+    std::function<void(long long done, long long total)> framing;
 };
 
 class PlayRun {

@@ -10,7 +10,8 @@ std::array<double, 4> SceneFraming::box() const {
     return {fit.low()[0], fit.low()[1], fit.high()[0], fit.high()[1]};
 }
 
-SceneFraming frameScene(SceneEffects &effects, int sampleFrames) {
+SceneFraming frameScene(SceneEffects &effects, int sampleFrames,
+                        const std::function<void(long long done, long long total)> &sampled) {
     SceneFraming framing;
     const scene::Scene &scene = effects.scene();
     const long long frames = static_cast<long long>(scene.lastFrame) - scene.firstFrame + 1;
@@ -32,6 +33,7 @@ SceneFraming frameScene(SceneEffects &effects, int sampleFrames) {
         for (const auto &effect : sparks)
             for (const geometry::SparkSample &spark : effect)
                 if (geometry::shownInFlight(spark)) framing.fit.include(preview::projectToView(spark.position));
+        if (sampled) sampled(i + 1, samples);
     }
     return framing;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "player/scene_effects.h"
 #include "preview/preview_view.h"
@@ -20,6 +21,8 @@ struct SceneFraming {
 
 // Plays up to `sampleFrames` frames spread evenly over the scene's range
 // (positions depend only on the frame, never on the frames played before).
-SceneFraming frameScene(SceneEffects &effects, int sampleFrames = 24);
+// `sampled`, if given, is told after each sample: how many of how many.
+SceneFraming frameScene(SceneEffects &effects, int sampleFrames = 24,
+                        const std::function<void(long long done, long long total)> &sampled = {});
 
 } // namespace plix::sandbox
