@@ -9,6 +9,7 @@
 #include "player/output_folder.h"
 #include "player/output_names.h"
 #include "player/sandbox_error.h"
+#include "preview/count_chart.h"
 #include "preview/preview_recorder.h"
 #include "scene/scene_reader.h"
 
@@ -79,12 +80,20 @@ CachePreviewResult drawPreviewFromCache(const CachePreviewRequest &request,
                            describeFrames(range) + ": play those slices first (--frames A-B)");
 
     std::vector<fs::path> outputs;
-    if (request.preview == PreviewKind::png || request.preview == PreviewKind::both) outputs.push_back(names.previewPng);
+    if (request.preview == PreviewKind::png || request.preview == PreviewKind::both) {
+        outputs.push_back(names.previewPng);
+        outputs.push_back(names.countsPng);
+    }
     if (request.preview == PreviewKind::gif || request.preview == PreviewKind::both) outputs.push_back(names.previewGif);
     const PreparedFolder lock = addToOutputFolder(names, outputs, {});
 
     // The framing every slice's cache header records (the scene's own).
     preview::SceneView view;
+    std::vector<preview::CountSeries> counts;
+    for (const cache::CachedEffect &effect : effects) {
+        view.effectLabels.push_back(effect.object + "." + std::to_string(effect.number));
+        counts.push_back({view.effectLabels.back(), {}});
+    }
     const cache::PlyCacheFrame first = cache::readPlyCacheFrame(cache::plyCacheFile(request.out, effects, 0, range.first));
     if (!first.viewBox)
         throw SandboxError(cache::plyCacheFile(request.out, effects, 0, range.first).string() +
@@ -107,8 +116,12 @@ CachePreviewResult drawPreviewFromCache(const CachePreviewRequest &request,
     geometry::FrameSparks sparks(effects.size());
     for (long long f = range.first; f <= range.last; ++f) {
         const int frame = static_cast<int>(f);
-        for (std::size_t e = 0; e < effects.size(); ++e)
+        for (std::size_t e = 0; e < effects.size(); ++e) {
             sparks[e] = cache::readPlyCacheFrame(cache::plyCacheFile(request.out, effects, e, frame)).sparks;
+            long long inFlight = 0;
+            for (const geometry::SparkSample &spark : sparks[e]) inFlight += geometry::shownInFlight(spark) ? 1 : 0;
+            counts[e].counts.push_back(inFlight);
+        }
         recorder.addFrame(frame, sparks, emittersAt(scene, frame));
         if (progress) progress(f - range.first + 1, range.count());
     }
@@ -121,6 +134,10 @@ CachePreviewResult drawPreviewFromCache(const CachePreviewRequest &request,
     if (withGif) {
         files::writeFileAtomically(names.previewGif, recorder.animatedGif());
         result.written.push_back(names.previewGif.filename().string());
+    }
+    if (request.preview == PreviewKind::png || request.preview == PreviewKind::both) {
+        files::writeFileAtomically(names.countsPng, preview::countChartPng(range.first, counts, recorder.sheetFrames()));
+        result.written.push_back(names.countsPng.filename().string());
     }
     return result;
 }

@@ -31,13 +31,16 @@ OutputNames outputNames(const std::filesystem::path &folder, const FrameRange &p
     names.csv = folder / ("cache" + suffix + ".csv");
     names.previewPng = folder / ("preview" + suffix + ".png");
     names.previewGif = folder / ("preview" + suffix + ".gif");
+    names.countsPng = folder / ("counts" + suffix + ".png");
     names.savedScene = savedScene;
     return names;
 }
 
 bool isPlayOutputName(const std::string &name) {
-    if (name == "plix-outputs.json" || name == "cache.csv" || name == "preview.png" || name == "preview.gif")
+    if (name == "plix-outputs.json" || name == "cache.csv" || name == "preview.png" || name == "preview.gif" ||
+        name == "counts.png")
         return true;
+    if (startsWith(name, "counts_") && endsWith(name, ".png")) return true;
     if (startsWith(name, "cache_") && endsWith(name, ".csv")) return true;
     if (startsWith(name, "preview_") && (endsWith(name, ".png") || endsWith(name, ".gif"))) return true;
     return files::isTemporaryFileName(name);

@@ -117,6 +117,7 @@ void PlayRun::reportNote(const std::string &text) {
 std::vector<fs::path> PlayRun::plannedFiles() const {
     std::vector<fs::path> files{names_.savedScene};
     if (withPng(request_.preview)) files.push_back(names_.previewPng);
+    if (withPng(request_.preview)) files.push_back(names_.countsPng);
     if (withGif(request_.preview)) files.push_back(names_.previewGif);
     if (request_.cache == cache::CacheFormat::csv) files.push_back(names_.csv);
     if (request_.cache == cache::CacheFormat::ply) // the other frames: checkFrameFiles
@@ -177,10 +178,14 @@ void PlayRun::prepareOutputs() {
     }
 #ifdef PLIX_HAVE_PREVIEW
     if (request_.preview != PreviewKind::none) {
-        auto preview = std::make_unique<PreviewSink>(range_, scene.fps, framing,
-                                                     withPng(request_.preview) ? names_.previewPng : fs::path(),
-                                                     withGif(request_.preview) ? names_.previewGif : fs::path(),
-                                                     writeRules());
+        std::vector<std::string> labels;
+        for (const cache::CachedEffect &effect : cached_) labels.push_back(effect.object + "." + std::to_string(effect.number));
+        auto preview = std::make_unique<PreviewSink>(
+            range_, scene.fps, framing, std::move(labels),
+            PreviewSink::Files{withPng(request_.preview) ? names_.previewPng : fs::path(),
+                               withGif(request_.preview) ? names_.previewGif : fs::path(),
+                               withPng(request_.preview) ? names_.countsPng : fs::path()},
+            writeRules());
         if (const std::string sampled = preview->samplingNote(); !sampled.empty()) reportNote(sampled);
         sinks_.push_back(std::move(preview));
     }

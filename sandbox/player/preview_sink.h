@@ -9,15 +9,21 @@
 #include "player/frame_sink.h"
 #include "player/frame_range.h"
 #include "player/scene_framing.h"
+#include "preview/count_chart.h"
 #include "preview/preview_recorder.h"
 
 namespace plix::sandbox {
 
 class PreviewSink : public FrameSink {
 public:
-    // An empty path leaves that picture out.
-    PreviewSink(const FrameRange &range, double fps, const SceneFraming &framing, std::filesystem::path png,
-                std::filesystem::path gif, files::OutputRules rules = {});
+    // The pictures a preview writes; an empty path leaves that one out.
+    struct Files {
+        std::filesystem::path png, gif;
+        std::filesystem::path counts; // the chart of the sparks in flight per frame
+    };
+    // `effectLabels`: "Ring.1", one per effect in scene order.
+    PreviewSink(const FrameRange &range, double fps, const SceneFraming &framing, std::vector<std::string> effectLabels,
+                Files files, files::OutputRules rules = {});
     bool wantsEmitters() const override { return true; }
     void addFrame(const SinkFrame &frame) override;
     std::vector<std::string> finish() override;
@@ -26,8 +32,9 @@ public:
     std::string samplingNote() const;
 
 private:
-    std::filesystem::path png_, gif_;
+    Files files_;
     FrameRange range_;
+    std::vector<preview::CountSeries> counts_;
     files::OutputRules rules_;
     preview::PreviewRecorder recorder_;
 };

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -34,8 +36,11 @@ Image newImage(int width, int height) {
 struct Palette {
     int background, grid, path, emitter, label;
     int ramp[rampSize];
+    int effect[6]; // the effects' colours, as the count chart draws them
 
-    explicit Palette(gdImagePtr image) {
+    // The effects' colours only for the contact sheet: the GIF's palette
+    // stays as it was.
+    explicit Palette(gdImagePtr image, bool withEffects = false) {
         background = gdImageColorAllocate(image, 10, 11, 20);
         grid = gdImageColorAllocate(image, 34, 37, 54);
         path = gdImageColorAllocate(image, 70, 90, 130);
@@ -45,6 +50,10 @@ struct Palette {
             const Rgb c = ageColour(static_cast<double>(i) / (rampSize - 1));
             ramp[i] = gdImageColorAllocate(image, c[0], c[1], c[2]);
         }
+        const int colours[6][3] = {{255, 200, 60}, {120, 200, 255}, {255, 120, 30}, {255, 255, 230}, {200, 60, 40},
+                                   {150, 230, 150}};
+        for (int e = 0; e < 6; ++e)
+            effect[e] = withEffects ? gdImageColorAllocate(image, colours[e][0], colours[e][1], colours[e][2]) : label;
     }
     int forAge(float age) const {
         const double a = age >= 0.0f ? (age <= 1.0f ? age : 1.0) : 0.0;
@@ -97,10 +106,72 @@ public:
         const std::string text = "frame " + std::to_string(frame);
         gdImageString(image, gdFontGetSmall(), left + 5, top + 4,
                       reinterpret_cast<unsigned char *>(const_cast<char *>(text.c_str())), palette.label);
+        if (shown != nullptr && withCounts) drawCounts(image, palette, left + 5, top + height - 16, *shown);
         gdImageSetClip(image, 0, 0, gdImageSX(image) - 1, gdImageSY(image) - 1);
     }
 
+    // Below the cells: the colours of age, a scale bar at the cells' scale,
+    // and which effect is which (the cells' counts are in these colours).
+    void paintKey(gdImagePtr image, const Palette &palette, int top, int cellWidth, int cellHeight) const {
+        int x = 8;
+        const int y = top + 10;
+        write(image, x, y, "age", palette.label);
+        x += 26;
+        for (int i = 0; i < rampSize; ++i) gdImageFilledRectangle(image, x + 2 * i, y + 2, x + 2 * i + 1, y + 10, palette.ramp[i]);
+        write(image, x, y + 12, "0", palette.label);
+        write(image, x + 2 * rampSize - 6, y + 12, "1", palette.label);
+        x += 2 * rampSize + 24;
+        // The longest of 1, 2 or 5 times a power of ten units that fits 100 pixels.
+        const ViewFit &fit = recorder_.view_.fit;
+        if (!fit.empty()) {
+            const double perUnit = fit.toPixel({1.0, 0.0}, cellWidth, cellHeight)[0] -
+                                   fit.toPixel({0.0, 0.0}, cellWidth, cellHeight)[0];
+            double units = 0.0;
+            for (double step = 1e-6; step < 1e9 && std::isfinite(perUnit) && perUnit > 0.0; step *= 10.0)
+                for (const double m : {1.0, 2.0, 5.0})
+                    if (step * m * perUnit <= 100.0) units = step * m;
+            if (units > 0.0) {
+                const int length = static_cast<int>(units * perUnit + 0.5);
+                gdImageLine(image, x, y + 8, x + length, y + 8, palette.label);
+                gdImageLine(image, x, y + 4, x, y + 12, palette.label);
+                gdImageLine(image, x + length, y + 4, x + length, y + 12, palette.label);
+                char text[48];
+                std::snprintf(text, sizeof text, "%g units", units);
+                write(image, x + length + 6, y + 2, text, palette.label);
+                x += length + 6 + 6 * static_cast<int>(std::strlen(text)) + 16;
+            }
+        }
+        const auto &labels = recorder_.view_.effectLabels;
+        if (labels.size() > 1)
+            for (std::size_t e = 0; e < labels.size(); ++e) {
+                write(image, x, y + 2, labels[e], palette.effect[e % std::size(palette.effect)]);
+                x += 6 * static_cast<int>(labels[e].size()) + 12;
+            }
+        write(image, x, y + 2, "in flight per frame", palette.label);
+    }
+
+    bool withCounts = false; // the contact sheet's cells count the sparks in flight
+
 private:
+    static void write(gdImagePtr image, int x, int y, const std::string &text, int colour) {
+        gdImageString(image, gdFontGetSmall(), x, y, reinterpret_cast<unsigned char *>(const_cast<char *>(text.c_str())),
+                      colour);
+    }
+
+    // "1,204 in flight", or per effect in the effects' colours.
+    void drawCounts(gdImagePtr image, const Palette &palette, int x, int y,
+                    const PreviewRecorder::ShownFrame &shown) const {
+        if (shown.inFlight.size() <= 1) {
+            write(image, x, y, std::to_string(shown.sparks.size()) + " in flight", palette.label);
+            return;
+        }
+        for (std::size_t e = 0; e < shown.inFlight.size(); ++e) {
+            const std::string count = std::to_string(shown.inFlight[e]);
+            write(image, x, y, count, palette.effect[e % std::size(palette.effect)]);
+            x += 6 * static_cast<int>(count.size()) + 10;
+        }
+    }
+
     // Far-off points (outside the scene's framing) stay far off the picture
     // without overflowing an int.
     static int clampToPixels(double v) {
@@ -122,7 +193,7 @@ private:
 
 struct PreviewRecorder::Sheet {
     Sheet(int width, int height, std::size_t cells)
-        : image(newImage(width, height)), palette(image.get()), painted(cells, false) {}
+        : image(newImage(width, height)), palette(image.get(), true), painted(cells, false) {}
     Image image;
     Palette palette;
     std::vector<bool> painted;
@@ -141,7 +212,8 @@ PreviewRecorder::Sheet &PreviewRecorder::sheet() const {
 // sheet comes out the same in whatever order its cells are painted.
 void PreviewRecorder::paintSheetCell(std::size_t cell, const ShownFrame *shown) const {
     Sheet &canvas = sheet();
-    const PreviewPainter painter(*this);
+    PreviewPainter painter(*this);
+    painter.withCounts = true;
     const int columns = sheetWidth() / layout_.cellWidth;
     const int left = static_cast<int>(cell % static_cast<std::size_t>(columns)) * layout_.cellWidth;
     const int top = static_cast<int>(cell / static_cast<std::size_t>(columns)) * layout_.cellHeight;
@@ -183,6 +255,9 @@ void PreviewRecorder::appendGifFrame(gdImagePtr image) {
 std::string PreviewRecorder::contactSheetPng() const {
     for (std::size_t i = 0; i < sheetFrames_.size(); ++i)
         if (!sheet().painted[i]) paintSheetCell(i, nullptr); // a frame not played: the paths only
+    const PreviewPainter painter(*this);
+    painter.paintKey(sheet().image.get(), sheet().palette, sheetHeight() - layout_.sheetFooter, layout_.cellWidth,
+                     layout_.cellHeight);
     int size = 0;
     void *data = gdImagePngPtr(sheet().image.get(), &size); // sets size
     return takeBytes(data, size);

@@ -41,15 +41,21 @@ int PreviewRecorder::sheetWidth() const {
 int PreviewRecorder::sheetHeight() const {
     const int columns = std::min<int>(layout_.sheetColumns, static_cast<int>(sheetFrames_.size()));
     const int rows = (static_cast<int>(sheetFrames_.size()) + columns - 1) / columns;
-    return rows * layout_.cellHeight;
+    return rows * layout_.cellHeight + layout_.sheetFooter;
 }
 
 PreviewRecorder::ShownFrame PreviewRecorder::keep(int frame, const geometry::FrameSparks &sparks,
                                                   const std::vector<geometry::Vec3> &emitters) {
-    ShownFrame kept{frame, {}, emitters};
-    for (const auto &effect : sparks)
+    ShownFrame kept{frame, {}, emitters, {}};
+    for (const auto &effect : sparks) {
+        std::size_t inFlight = 0;
         for (const geometry::SparkSample &spark : effect)
-            if (geometry::shownInFlight(spark)) kept.sparks.push_back({spark.position, spark.age});
+            if (geometry::shownInFlight(spark)) {
+                kept.sparks.push_back({spark.position, spark.age});
+                ++inFlight;
+            }
+        kept.inFlight.push_back(inFlight);
+    }
     // Oldest first, so that the youngest, brightest sparks end up on top.
     std::stable_sort(kept.sparks.begin(), kept.sparks.end(),
                      [](const ShownSpark &a, const ShownSpark &b) { return a.age > b.age; });

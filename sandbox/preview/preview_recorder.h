@@ -24,6 +24,7 @@ struct PreviewLayout {
     int cellHeight = 240;
     int gifWidth = 480;
     int gifHeight = 360;
+    int sheetFooter = 34; // the contact sheet's key below its cells: ages, scale, effects
     // Longer ranges are sampled evenly down to this many GIF frames, shown
     // at the scene's rate (a time-lapse): each GIF frame costs about a
     // millisecond and a kilobyte, and no viewer shows hours of animation.
@@ -35,6 +36,7 @@ struct PreviewLayout {
 struct SceneView {
     ViewFit fit;
     std::vector<std::vector<geometry::Vec3>> paths;
+    std::vector<std::string> effectLabels; // "Ring.1", one per effect in scene order
 };
 
 class PreviewRecorder {
@@ -73,6 +75,7 @@ private:
         int frame;
         std::vector<ShownSpark> sparks;
         std::vector<geometry::Vec3> emitters;
+        std::vector<std::size_t> inFlight; // per effect
     };
     static ShownFrame keep(int frame, const geometry::FrameSparks &sparks, const std::vector<geometry::Vec3> &emitters);
     // The contact sheet, made at its first use; a cell is painted once, when

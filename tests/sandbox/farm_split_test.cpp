@@ -130,10 +130,10 @@ TEST(FarmSplit, ThePreviewDrawnFromTheSlicesCacheIsTheWholeRunsByteForByte) {
         }
         const CommandResult drawn = previewFromCache(farm);
         ASSERT_EQ(drawn.exitCode, 0) << drawn.err;
-        EXPECT_EQ(drawn.out, "wrote " + farm.string() + ": preview.png, preview.gif of 30 frames of busy.scene from its "
-                                                         "cache\n");
-        EXPECT_TRUE(readWholeFile(farm / "preview.png") == readWholeFile(full / "preview.png"));
-        EXPECT_TRUE(readWholeFile(farm / "preview.gif") == readWholeFile(full / "preview.gif"));
+        EXPECT_EQ(drawn.out, "wrote " + farm.string() + ": preview.png, preview.gif, counts.png of 30 frames of "
+                                                         "busy.scene from its cache\n");
+        for (const char *picture : {"preview.png", "preview.gif", "counts.png"})
+            EXPECT_TRUE(readWholeFile(farm / picture) == readWholeFile(full / picture)) << picture;
         // Recorded as the run's, so --force would remove them with the rest.
         EXPECT_NE(readWholeFile(farm / "plix-outputs.json").find("\"preview.gif\""), std::string::npos);
     }

@@ -308,13 +308,33 @@ TEST(PlayCommand, PreviewImagesDecodeWithTheirSizeAndFrames) {
     options.frames = sandbox::FrameRange{3, 9};
     options.preview = sandbox::PreviewKind::both;
     ASSERT_EQ(play(options).exitCode, 0);
-    // 7 frames: a contact sheet of 4 columns and 2 rows of 320 x 240 cells.
+    // 7 frames: a contact sheet of 4 columns and 2 rows of 320 x 240 cells,
+    // and its key (ages, scale, effects) below them.
     // A slice of the scene: its range is in the names.
-    EXPECT_EQ(decodedSize(readWholeFile(folder / "out" / "preview_000003-000009.png"), true), (std::pair{1280, 480}));
+    EXPECT_EQ(decodedSize(readWholeFile(folder / "out" / "preview_000003-000009.png"), true), (std::pair{1280, 514}));
     const std::string gif = readWholeFile(folder / "out" / "preview_000003-000009.gif");
     EXPECT_EQ(decodedSize(gif, false), (std::pair{480, 360}));
     EXPECT_EQ(gifFrameCount(gif), 7);
+    EXPECT_EQ(decodedSize(readWholeFile(folder / "out" / "counts_000003-000009.png"), true), (std::pair{640, 240}));
     EXPECT_FALSE(std::filesystem::exists(folder / "out" / "preview.png"));
+}
+
+// The count chart draws each effect's line where its sparks are: a birth rate
+// that empties the sky after a while shows as a line that falls to zero.
+TEST(PlayCommand, TheCountChartFollowsTheSparksInFlight) {
+    TempFolder folder;
+    const std::string steady = "frames 0 89\nobject A\n  points 60\n  effect\n";
+    sandbox::PlayOptions options;
+    options.scene = folder.write("steady.scene", steady);
+    options.out = folder / "steady";
+    options.preview = sandbox::PreviewKind::png;
+    ASSERT_EQ(play(options).exitCode, 0);
+    options.scene = folder.write("once.scene", steady + "  | PLIX_START\n  | ReCycle 0\n  | AgeMax 20\n");
+    options.out = folder / "once";
+    ASSERT_EQ(play(options).exitCode, 0);
+    const std::string a = readWholeFile(folder / "steady" / "counts.png"), b = readWholeFile(folder / "once" / "counts.png");
+    EXPECT_EQ(decodedSize(a, true), (std::pair{640, 240}));
+    EXPECT_NE(a, b) << "the two scenes' counts differ, so must their charts";
 }
 
 // The GIF keeps the scene's rate: every frame, shown for whole hundredths of
