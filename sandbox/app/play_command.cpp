@@ -29,6 +29,7 @@ int play(const PlayOptions &options, std::ostream &out, std::ostream &err) {
     request.keepParked = options.keepParked;
     request.force = options.force;
     request.json = options.json;
+    if (options.viewFrom) request.viewFrom = readSceneSource(*options.viewFrom);
     playedRange(request.source, request.frames); // a range too long is named before a missing module
     request.modulePath = resolveModulePath(options.module);
 

@@ -24,6 +24,7 @@ struct PlayOptions {
     bool keepParked = false;                    // the cache holds the parked sparks too
     bool force = false;                         // remove another run's outputs from `out` first
     std::optional<std::filesystem::path> json;  // the summary for machines
+    std::optional<std::filesystem::path> viewFrom; // frame the pictures as this scene frames itself
 };
 
 // Returns the exit code: 0, or 1 after a message on `err`. The summary line

@@ -64,6 +64,7 @@ struct PlayArguments {
     std::string preview;
     bool noProgress = false;
     std::string json;
+    std::string viewFrom;
 };
 
 void addPlayCommand(CLI::App &app, PlayArguments &args, int &result) {
@@ -101,6 +102,9 @@ void addPlayCommand(CLI::App &app, PlayArguments &args, int &result) {
     play->add_option("--json", args.json, "Also write the summary for machines into FILE: program, platform, "
                                           "module and its SHA-256, scene, frames, per frame the sparks in flight "
                                           "and the time in the module, and every note")->check(givenName);
+    play->add_option("--view-from", args.viewFrom,
+                     "Frame the preview (and the cache's recorded view) as SCENE frames itself, so that a tuned "
+                     "version and the original lie side by side at one scale")->check(givenName);
     play->add_flag("--no-progress", args.noProgress, "No progress bar (it is shown only on a terminal anyway)");
     play->callback([&args, &result] {
         PlayOptions options = args.options;
@@ -121,6 +125,7 @@ void addPlayCommand(CLI::App &app, PlayArguments &args, int &result) {
         if (!args.preview.empty()) options.preview = previews.at(args.preview);
         if (args.noProgress) options.progress = false;
         if (!args.json.empty()) options.json = args.json;
+        if (!args.viewFrom.empty()) options.viewFrom = args.viewFrom;
         result = runPlay(options, std::cout, std::cerr);
     });
 }

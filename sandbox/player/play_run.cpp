@@ -1,5 +1,7 @@
 #include "player/play_run.h"
 
+#include <exception>
+#include <thread>
 #include <cstdio>
 
 #include "files/atomic_file.h"
@@ -9,6 +11,7 @@
 #include "player/run_inputs.h"
 #include "player/sandbox_error.h"
 #include "player/scene_framing.h"
+#include "text/number_text.h"
 #include "plix/platform/build_info.h"
 #include "plix/platform/sha256.h"
 #include "scene/scene_file_writer.h"
@@ -43,6 +46,25 @@ void checkFrameFiles(const fs::path &folder, const FrameRange &range) {
             throw SandboxError("cannot write the particle cache file " + it->path().string() +
                                ": something other than a file stands there; remove or rename it");
     }
+}
+
+// The framing of another scene, played on a thread of its own: the effect's
+// random sequence is per thread, so this run's sparks come out as they would
+// without it; its effects are gone before this run's are made.
+preview::ViewFit framingOf(const SceneSource &other, const fs::path &modulePath) {
+    std::optional<preview::ViewFit> fit;
+    std::exception_ptr failed;
+    std::thread framing([&] {
+        try {
+            SceneEffects effects(other.scene, modulePath.string());
+            fit = frameScene(effects).fit;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    framing.join();
+    if (failed) std::rethrow_exception(failed);
+    return *fit;
 }
 
 } // namespace
@@ -83,6 +105,7 @@ PlayRun::PlayRun(PlayRequest request, PlayReporter reporter)
                    " reaches beyond the scene's frames (" + std::to_string(sceneRange_.first) + "-" +
                    std::to_string(sceneRange_.last) + "): those frames are played all the same, the objects holding "
                    "their first or last keys");
+    if (request_.viewFrom) viewFrom_ = framingOf(*request_.viewFrom, request_.modulePath);
     effects_ = std::make_unique<SceneEffects>(scene, request_.modulePath.string());
     if (effects_->effects().empty()) reportNote("the scene applies no effect (add 'effect' to an object); nothing moves");
 
@@ -139,12 +162,18 @@ void PlayRun::prepareOutputs() {
                                 request_.cachePrecision == cache::CachePrecision::floats};
     for (const scene::SceneObject &object : scene.objects)
         identity.sceneText += "# " + object.name + ": " + std::to_string(object.pointCount) + " points\n";
+    if (viewFrom_)
+        identity.sceneText += "# framed as " + request_.viewFrom->fileName + ": " + text::shortestText(viewFrom_->low()[0]) +
+                              " " + text::shortestText(viewFrom_->low()[1]) + " " +
+                              text::shortestText(viewFrom_->high()[0]) + " " + text::shortestText(viewFrom_->high()[1]) +
+                              "\n";
     std::vector<files::NamedPath> writes;
     for (const fs::path &file : plannedFiles()) writes.push_back({file, "the output"});
     writes.push_back({names_.manifest, "the outputs manifest"});
     if (request_.cache == cache::CacheFormat::ply) writes.push_back({names_.cacheFolder, "the particle cache folder"});
     if (request_.json) writes.push_back({*request_.json, "--json"});
-    const std::vector<files::NamedPath> inputs = inputsOf(request_.source, request_.modulePath);
+    std::vector<files::NamedPath> inputs = inputsOf(request_.source, request_.modulePath);
+    if (request_.viewFrom && request_.viewFrom->file) inputs.push_back({*request_.viewFrom->file, "--view-from"});
     refuseOutputClashes(inputs, writes);
     prepared_ = prepareOutputFolder(names_, identity, plannedFiles(), inputs, writeRules());
     if (jsonInOut) checkWritableFile(*request_.json, writeRules());
@@ -159,7 +188,8 @@ void PlayRun::prepareOutputs() {
                    ", which no plix-outputs.json records as a run's; this run's files replace those of their names");
 
     const bool framed = request_.preview != PreviewKind::none || request_.cache == cache::CacheFormat::ply;
-    const SceneFraming framing = framed ? frameScene(*effects_, 24, reporter_.framing) : SceneFraming{};
+    SceneFraming framing = framed ? frameScene(*effects_, 24, reporter_.framing) : SceneFraming{};
+    if (viewFrom_) framing.fit = *viewFrom_; // this scene's paths, the other's view
     if (reporter_.betweenFrames) reporter_.betweenFrames();
 
     if (request_.cache != cache::CacheFormat::none) {

@@ -22,6 +22,7 @@
 #include "player/play_summary.h"
 #include "player/scene_effects.h"
 #include "player/scene_source.h"
+#include "preview/preview_view.h"
 #include "scene/scene_notes.h"
 
 namespace plix::sandbox {
@@ -46,6 +47,10 @@ struct PlayRequest {
     bool keepParked = false;
     bool force = false;
     std::optional<std::filesystem::path> json;
+    // Frame the pictures (and the cache's recorded view) as this scene
+    // frames itself, so that a tuned version and its original can be laid
+    // side by side at one scale.
+    std::optional<SceneSource> viewFrom;
     // When the command started, for the summary's seconds.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
@@ -97,6 +102,7 @@ private:
     FrameRange sceneRange_, range_;
     PlaySummary summary_;
     std::unique_ptr<SceneEffects> effects_;
+    std::optional<preview::ViewFit> viewFrom_; // the framing of request_.viewFrom
     std::vector<cache::CachedEffect> cached_;
     OutputNames names_;
     std::vector<std::unique_ptr<FrameSink>> sinks_;

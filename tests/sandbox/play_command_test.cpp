@@ -319,6 +319,38 @@ TEST(PlayCommand, PreviewImagesDecodeWithTheirSizeAndFrames) {
     EXPECT_FALSE(std::filesystem::exists(folder / "out" / "preview.png"));
 }
 
+// --view-from frames the pictures and the cache's recorded view as another
+// scene frames itself; the sparks are the run's own, drawn as without it.
+TEST(PlayCommand, ViewFromFramesAsTheOtherSceneAndChangesNoSpark) {
+    TempFolder folder;
+    const std::string scene = "frames 0 29\nobject A\n  points 40\n  effect\n  | PLIX_START\n  | AgeMax 20\n";
+    const auto shortLives = folder.write("short.scene", scene);
+    const auto longLives = folder.write("long.scene", scene + "  | AgeMin 40\n  | AgeMax 90\n  | V0Max 9\n");
+    const auto playInto = [&](const std::filesystem::path &file, const char *out, bool viewFromLong) {
+        sandbox::PlayOptions options;
+        options.scene = file;
+        options.out = folder / out;
+        options.cache = cache::CacheFormat::ply;
+        options.preview = sandbox::PreviewKind::png;
+        if (viewFromLong) options.viewFrom = longLives;
+        const CommandResult result = play(options);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+    };
+    playInto(longLives, "long", false);
+    playInto(shortLives, "short", false);
+    playInto(shortLives, "framed", true);
+    const auto viewLine = [](const std::string &ply) {
+        const std::size_t at = ply.find("comment view ");
+        return ply.substr(at, ply.find('\n', at) - at);
+    };
+    const std::string own = readWholeFile(folder / "short" / "cache" / "frame_000020.ply");
+    const std::string framed = readWholeFile(folder / "framed" / "cache" / "frame_000020.ply");
+    EXPECT_EQ(viewLine(framed), viewLine(readWholeFile(folder / "long" / "cache" / "frame_000020.ply")));
+    EXPECT_NE(viewLine(framed), viewLine(own));
+    EXPECT_EQ(framed.substr(framed.find("end_header")), own.substr(own.find("end_header"))) << "the same sparks";
+    EXPECT_NE(readWholeFile(folder / "framed" / "preview.png"), readWholeFile(folder / "short" / "preview.png"));
+}
+
 // The count chart draws each effect's line where its sparks are: a birth rate
 // that empties the sky after a while shows as a line that falls to zero.
 TEST(PlayCommand, TheCountChartFollowsTheSparksInFlight) {
