@@ -112,15 +112,19 @@ public:
             dead = 1;
             return;
         }
-        nextEmitting(lifetime, dead, birthTime);
+        if (f_.period >= 0) nextEmitting<true>(lifetime, dead, birthTime);
+        else nextEmitting<false>(lifetime, dead, birthTime);
     }
 
-    // The same for a frame that emits (not noEmission), which a walk over a
-    // whole frame knows before its first spark.
+    // The same for a frame that emits (not noEmission) with a period of the
+    // given sign, which a walk over a whole frame knows before its first
+    // spark. F - S - O then only falls (P >= 0) or only rises (P < 0), so
+    // the cycle in force can be left on one side only.
+    template <bool periodNotNegative>
     PLIX_ALWAYS_INLINE void nextEmitting(int32_t lifetime, uint8_t &dead, double &birthTime) noexcept {
         // F < S + O: not yet born in its first cycle.
         uint8_t notInFlight = sinceStart_ < 0 ? 1 : 0;
-        if (sinceStart_ < cycle_.low || sinceStart_ > cycle_.high)
+        if (periodNotNegative ? sinceStart_ < cycle_.low : sinceStart_ > cycle_.high)
             cycle_ = ScheduleCycle::of(sinceStart_, f_.period, f_.recycling, f_.periodSeconds, f_.startSeconds);
         const double exactOffset = static_cast<double>(product_) / f_.countReal;
         const double birth = cycle_.seconds + exactOffset * ScheduleFrame::secondsPerFrame;
@@ -132,11 +136,11 @@ public:
 
         // On to spark i + 1: the product grows by P, the offset O = i x P / N
         // by P / N and the remainder by P % N, carrying once when it reaches N
-        // in size; F - S - O follows the offset down.
+        // in size; F - S - O follows the offset the other way.
         product_ += f_.period;
         sinceStart_ -= offsetStep_;
         remainder_ += remainderStep_;
-        if (f_.period >= 0) {
+        if (periodNotNegative) {
             if (remainder_ >= f_.count) {
                 remainder_ -= f_.count;
                 --sinceStart_;

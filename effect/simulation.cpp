@@ -38,8 +38,9 @@ constexpr int32_t prefetchFrom = 32768;
 
 // Every spark of a started frame that emits: schedule, then parking or
 // flight. `Product` is the integer type that holds i x P for this frame;
-// `prefetching` asks for the lines of later sparks as the walk goes.
-template <class Product, bool prefetching>
+// `prefetching` asks for the lines of later sparks as the walk goes;
+// `periodNotNegative` is the sign of the frame's emission period.
+template <class Product, bool prefetching, bool periodNotNegative>
 void simulateStarted(SparkSettings &sparks, const plix::ScheduleFrame &frame, const double parked[3]) noexcept {
     const int32_t count = sparks.pointCount;
     SparkTriple *const pos = sparks.points.pos;
@@ -56,7 +57,7 @@ void simulateStarted(SparkSettings &sparks, const plix::ScheduleFrame &frame, co
     // next spark flies is known before this spark's host calls are made.
     uint8_t nextDead = 1;
     double nextBirth = 0.0;
-    schedule.nextEmitting(lifetimes[0], nextDead, nextBirth);
+    schedule.template nextEmitting<periodNotNegative>(lifetimes[0], nextDead, nextBirth);
     for (int32_t i = 0; i < count; ++i) {
         if (prefetching && count - i > prefetchDistance) {
             __builtin_prefetch(velocity + i + prefetchDistance, 0);
@@ -64,7 +65,7 @@ void simulateStarted(SparkSettings &sparks, const plix::ScheduleFrame &frame, co
         }
         const uint8_t dead = nextDead;
         const double birth = nextBirth;
-        if (i + 1 < count) schedule.nextEmitting(lifetimes[i + 1], nextDead, nextBirth);
+        if (i + 1 < count) schedule.template nextEmitting<periodNotNegative>(lifetimes[i + 1], nextDead, nextBirth);
         if (dead == 1) {
             for (int k = 0; k < 3; ++k) storeIfChanged(pos[i][k], parked[k]);
             continue;
@@ -102,9 +103,16 @@ void simulateSparks(SparkSettings &sparks) noexcept {
             for (int k = 0; k < 3; ++k) storeIfChanged(pos[i][k], parked[k]);
         return;
     }
-    if (!frame.productFits64()) simulateStarted<plix::Int128, true>(sparks, frame, parked);
-    else if (count >= prefetchFrom) simulateStarted<int64_t, true>(sparks, frame, parked);
-    else simulateStarted<int64_t, false>(sparks, frame, parked);
+    const bool up = frame.period >= 0;
+    if (!frame.productFits64())
+        up ? simulateStarted<plix::Int128, true, true>(sparks, frame, parked)
+           : simulateStarted<plix::Int128, true, false>(sparks, frame, parked);
+    else if (count >= prefetchFrom)
+        up ? simulateStarted<int64_t, true, true>(sparks, frame, parked)
+           : simulateStarted<int64_t, true, false>(sparks, frame, parked);
+    else
+        up ? simulateStarted<int64_t, false, true>(sparks, frame, parked)
+           : simulateStarted<int64_t, false, false>(sparks, frame, parked);
 }
 
 const char *newTime(void *instance, int frame, double time) noexcept {
