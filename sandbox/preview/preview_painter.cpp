@@ -136,17 +136,17 @@ public:
                 gdImageLine(image, x, y + 4, x, y + 12, palette.label);
                 gdImageLine(image, x + length, y + 4, x + length, y + 12, palette.label);
                 char text[48];
-                std::snprintf(text, sizeof text, "%g units", units);
+                std::snprintf(text, sizeof text, units == 1.0 ? "%g unit" : "%g units", units);
                 write(image, x + length + 6, y + 2, text, palette.label);
                 x += length + 6 + 6 * static_cast<int>(std::strlen(text)) + 16;
             }
         }
         const auto &labels = recorder_.view_.effectLabels;
-        if (labels.size() > 1)
-            for (std::size_t e = 0; e < labels.size(); ++e) {
-                write(image, x, y + 2, labels[e], palette.effect[e % std::size(palette.effect)]);
-                x += 6 * static_cast<int>(labels[e].size()) + 12;
-            }
+        if (labels.size() <= 1) return;
+        for (std::size_t e = 0; e < labels.size(); ++e) {
+            write(image, x, y + 2, labels[e], palette.effect[e % std::size(palette.effect)]);
+            x += 6 * static_cast<int>(labels[e].size()) + 12;
+        }
         write(image, x, y + 2, "in flight per frame", palette.label);
     }
 

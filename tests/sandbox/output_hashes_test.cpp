@@ -103,7 +103,10 @@ fs::path sceneOf(const OutputCase &c, const TempFolder &folder) {
     if (scene.empty()) return {};
     if (scene.find('\n') != std::string::npos) return folder.write("case.scene", scene).filename();
     // Copied with its meshes, so that the paths the saved scene names are the same wherever the test runs.
-    fs::copy_file(fs::path(PLIX_EXAMPLES_DIR) / scene, folder / scene);
+    // A scene kept among the fixtures (as the examples were when the hashes
+    // were recorded) is taken from there.
+    const fs::path kept = fs::path(PLIX_OUTPUT_HASHES_FILE).parent_path() / scene;
+    fs::copy_file(fs::exists(kept) ? kept : fs::path(PLIX_EXAMPLES_DIR) / scene, folder / scene);
     fs::copy(fs::path(PLIX_EXAMPLES_DIR) / "meshes", folder / "meshes", fs::copy_options::recursive);
     return scene;
 }
