@@ -202,24 +202,34 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             const std::string name = run.run_name.function_name; // without /real_time, /iterations:1
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds = run.GetAdjustedRealTime() / unit, cpu = run.GetAdjustedCPUTime() / unit;
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") medians_[name] = seconds;
+                if (run.aggregate_name == "median") {
+                    medians_[name] = seconds;
+                    medians_["cpu:" + name] = cpu;
+                }
             } else {
                 sums_[name] += seconds;
+                sums_["cpu:" + name] += cpu;
                 ++counts_[name];
+                ++counts_["cpu:" + name];
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatios() const {
-        std::printf("\nOne frame, sparks in flight (ms, real time, this run):\n");
-        std::printf("| points | sandbox host | bare host | sandbox / bare |\n|---|---|---|---|\n");
+        std::printf("\nOne frame, sparks in flight (ms, this run; CPU time is steadier on a shared machine):\n");
+        std::printf("| points | sandbox host real | bare host real | sandbox / bare real | sandbox host CPU | "
+                    "bare host CPU | sandbox / bare CPU |\n|---|---|---|---|---|---|---|\n");
         for (const char *count : {"100000", "1000000", "10000000"}) {
-            const double s = timeOf(std::string("host_frame/sandbox/") + count);
-            const double b = timeOf(std::string("host_frame/bare/") + count);
-            if (s > 0.0 && b > 0.0) std::printf("| %s | %.2f | %.2f | %.3f |\n", count, 1e3 * s, 1e3 * b, s / b);
+            const std::string sandbox = std::string("host_frame/sandbox/") + count;
+            const std::string bare = std::string("host_frame/bare/") + count;
+            const double s = timeOf(sandbox), b = timeOf(bare), sc = timeOf("cpu:" + sandbox), bc = timeOf("cpu:" + bare);
+            if (s > 0.0 && b > 0.0 && sc > 0.0 && bc > 0.0)
+                std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f | %.3f |\n", count, 1e3 * s, 1e3 * b, s / b, 1e3 * sc,
+                            1e3 * bc, sc / bc);
         }
         const double ply = timeOf("play_ply/1000000") / (lastFrame - firstFrame + 1);
         const double bare = timeOf("host_frame/bare/1000000");
