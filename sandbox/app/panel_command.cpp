@@ -19,22 +19,6 @@
 namespace plix::sandbox {
 namespace {
 
-using text::lowered;
-
-// The control named by its identifier ('vmin') or, ignoring case, its label.
-const standin::PanelControl *findControl(const std::vector<standin::PanelControl> &controls, std::string_view name) {
-    for (const standin::PanelControl &control : controls)
-        if (panelIdText(control.id) == name) return &control;
-    for (const standin::PanelControl &control : controls)
-        if (lowered(control.label) == lowered(name)) return &control;
-    return nullptr;
-}
-
-std::string controlNames(const std::vector<standin::PanelControl> &controls) {
-    std::string names;
-    for (const standin::PanelControl &control : controls) names += (names.empty() ? "" : ", ") + panelIdText(control.id);
-    return names;
-}
 
 std::string objectNames(const scene::Scene &scene) {
     std::string names;
@@ -112,27 +96,8 @@ int panel(const PanelOptions &options, std::ostream &out, std::ostream &err) {
 
     void *panelHandle = effects.buildPanel(effectIndex);
     standin::PanelToolkit &toolkit = effects.panels();
-    for (const std::string &edit : options.sets) {
-        const std::size_t equals = edit.find('=');
-        if (equals == std::string::npos)
-            throw CommandLineError("--set takes ID=VALUE, such as vmin=2.5; got '" + edit + "'");
-        const std::string name = edit.substr(0, equals);
-        const std::string text = edit.substr(equals + 1);
-        const std::vector<standin::PanelControl> controls = toolkit.listControls(panelHandle);
-        const standin::PanelControl *control = findControl(controls, name);
-        if (control == nullptr)
-            throw CommandLineError("the panel has no control '" + name + "' (its controls: " + controlNames(controls) +
-                                   ")");
-        std::string expected;
-        const auto value = readValue(text, control->dataType, control->controlType, expected);
-        if (!value)
-            throw CommandLineError("'" + panelIdText(control->id) + "' (" + control->label + ") takes " + expected +
-                                   "; got '" + text + "'");
-        if (!toolkit.enterValue(panelHandle, control->id, *value))
-            throw SandboxError("the panel took no value for '" + panelIdText(control->id) + "'");
-        out << "set " << panelIdText(control->id) << " (" << control->label << ") to " << showValue(*value, control->controlType, control->id)
-            << "\n";
-    }
+    for (const std::string &edit : options.sets)
+        out << "set " << enterPanelEdit(toolkit, panelHandle, edit) << "\n";
 
     scene::Scene edited = scene;
     edited.objects[objectIndex].effects[block].lines = effects.savedBlock(effectIndex);

@@ -1,5 +1,7 @@
 #include "app/panel_values.h"
 #include "text/number_text.h"
+#include "text/words.h"
+#include "player/sandbox_error.h"
 
 #include <charconv>
 #include <cmath>
@@ -88,6 +90,46 @@ std::optional<standin::PanelValue> readValue(std::string_view text, const std::s
         expected = "nothing: its data type '" + dataType + "' takes no value here";
     }
     return std::nullopt;
+}
+
+namespace {
+
+// The control named by its identifier ('vmin') or, ignoring case, its label.
+const standin::PanelControl *findControl(const std::vector<standin::PanelControl> &controls, std::string_view name) {
+    for (const standin::PanelControl &control : controls)
+        if (panelIdText(control.id) == name) return &control;
+    for (const standin::PanelControl &control : controls)
+        if (text::lowered(control.label) == text::lowered(name)) return &control;
+    return nullptr;
+}
+
+std::string controlNames(const std::vector<standin::PanelControl> &controls) {
+    std::string names;
+    for (const standin::PanelControl &control : controls) names += (names.empty() ? "" : ", ") + panelIdText(control.id);
+    return names;
+}
+
+} // namespace
+
+std::string enterPanelEdit(standin::PanelToolkit &toolkit, void *panel, const std::string &edit) {
+    const std::size_t equals = edit.find('=');
+    if (equals == std::string::npos)
+        throw CommandLineError("--set takes ID=VALUE, such as vmin=2.5; got '" + edit + "'");
+    const std::string name = edit.substr(0, equals);
+    const std::string text = edit.substr(equals + 1);
+    const std::vector<standin::PanelControl> controls = toolkit.listControls(panel);
+    const standin::PanelControl *control = findControl(controls, name);
+    if (control == nullptr)
+        throw CommandLineError("the panel has no control '" + name + "' (its controls: " + controlNames(controls) + ")");
+    std::string expected;
+    const auto value = readValue(text, control->dataType, control->controlType, expected);
+    if (!value)
+        throw CommandLineError("'" + panelIdText(control->id) + "' (" + control->label + ") takes " + expected +
+                               "; got '" + text + "'");
+    if (!toolkit.enterValue(panel, control->id, *value))
+        throw SandboxError("the panel took no value for '" + panelIdText(control->id) + "'");
+    return panelIdText(control->id) + " (" + control->label + ") to " +
+           showValue(*value, control->controlType, control->id);
 }
 
 } // namespace plix::sandbox

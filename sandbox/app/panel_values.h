@@ -26,4 +26,11 @@ std::string showValue(const standin::PanelValue &value, const std::string &contr
 std::optional<standin::PanelValue> readValue(std::string_view text, const std::string &dataType,
                                              const std::string &controlType, std::string &expected);
 
+// Enters one `--set` edit, "ID=VALUE" (the control's identifier such as
+// vmin, or its label), through the panel's set callback, as a user would.
+// Returns what was set, "vmin (v0 min) to 2.5". Throws CommandLineError for an
+// edit of the wrong form or an unknown control, SandboxError when the panel
+// takes no value.
+std::string enterPanelEdit(standin::PanelToolkit &toolkit, void *panel, const std::string &edit);
+
 } // namespace plix::sandbox

@@ -6,6 +6,7 @@
 
 #include "app/command_messages.h"
 #include "app/module_location.h"
+#include "app/panel_values.h"
 #include "app/progress_bar.h"
 #include "player/play_run.h"
 #include "player/sandbox_error.h"
@@ -30,6 +31,16 @@ int play(const PlayOptions &options, std::ostream &out, std::ostream &err) {
     request.force = options.force;
     request.json = options.json;
     if (options.viewFrom) request.viewFrom = readSceneSource(*options.viewFrom);
+    if (!options.sets.empty())
+        request.editEffects = [&](SceneEffects &effects) {
+            for (std::size_t e = 0; e < effects.effects().size(); ++e) {
+                void *panel = effects.buildPanel(e);
+                for (const std::string &edit : options.sets) {
+                    const std::string set = enterPanelEdit(effects.panels(), panel, edit);
+                    if (e == 0) out << "set " << scene::printable(set) << " on every effect\n";
+                }
+            }
+        };
     playedRange(request.source, request.frames); // a range too long is named before a missing module
     request.modulePath = resolveModulePath(options.module);
 
@@ -73,6 +84,9 @@ int runPlay(const PlayOptions &options, std::ostream &out, std::ostream &err) {
                                                   "file is left\n";
         err.flush();
         platform::endAsSignalled(stop.signal());
+    } catch (const CommandLineError &error) { // an edit the panel cannot take
+        err << "plix-sandbox: " << failureMessage(error) << "\n";
+        return 2;
     } catch (const std::exception &error) { // scene mistakes, module failures, unwritable outputs
         err << "plix-sandbox: " << failureMessage(error) << "\n";
         return 1;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 #include <ostream>
 
 #include "player/frame_range.h"
@@ -25,6 +27,7 @@ struct PlayOptions {
     bool force = false;                         // remove another run's outputs from `out` first
     std::optional<std::filesystem::path> json;  // the summary for machines
     std::optional<std::filesystem::path> viewFrom; // frame the pictures as this scene frames itself
+    std::vector<std::string> sets;              // ID=VALUE edits through every effect's panel
 };
 
 // Returns the exit code: 0, or 1 after a message on `err`. The summary line

@@ -102,6 +102,10 @@ void addPlayCommand(CLI::App &app, PlayArguments &args, int &result) {
     play->add_option("--json", args.json, "Also write the summary for machines into FILE: program, platform, "
                                           "module and its SHA-256, scene, frames, per frame the sparks in flight "
                                           "and the time in the module, and every note")->check(givenName);
+    play->add_option("--set", args.options.sets,
+                     "ID=VALUE entered through every effect's panel before the first frame, as panel --set does "
+                     "(vmin=2.5, rate=900, avoi=0,-50,0); repeat for more")
+        ->allow_extra_args(false);
     play->add_option("--view-from", args.viewFrom,
                      "Frame the preview (and the cache's recorded view) as SCENE frames itself, so that a tuned "
                      "version and the original lie side by side at one scale")->check(givenName);

@@ -97,9 +97,7 @@ PlayRun::PlayRun(PlayRequest request, PlayReporter reporter)
     sceneRange_ = FrameRange{scene.firstFrame, scene.lastFrame};
     range_ = playedRange(source, request_.frames);
 
-    const std::vector<scene::SceneNote> sceneNotes = scene::sceneNotes(scene, sceneDisplayName(source));
-    reporter_.sceneNotes(sceneNotes);
-    for (const scene::SceneNote &sceneNote : sceneNotes) summary_.notes.push_back(sceneNote.formatted());
+    if (!request_.editEffects) reportSceneNotes(scene::sceneNotes(scene, sceneDisplayName(source)));
     if (request_.frames && (range_.first < sceneRange_.first || range_.last > sceneRange_.last))
         reportNote("--frames " + std::to_string(range_.first) + "-" + std::to_string(range_.last) +
                    " reaches beyond the scene's frames (" + std::to_string(sceneRange_.first) + "-" +
@@ -107,6 +105,12 @@ PlayRun::PlayRun(PlayRequest request, PlayReporter reporter)
                    "their first or last keys");
     if (request_.viewFrom) viewFrom_ = framingOf(*request_.viewFrom, request_.modulePath);
     effects_ = std::make_unique<SceneEffects>(scene, request_.modulePath.string());
+    if (request_.editEffects) {
+        request_.editEffects(*effects_);
+        const scene::Scene edited = effects_->sceneWithSavedBlocks();
+        reportSceneNotes(scene::sceneNotesAfterEdits(scene, edited, sceneDisplayName(source)));
+        request_.source.scene = edited; // what the run's identity and its saved scene hold
+    }
     if (effects_->effects().empty()) reportNote("the scene applies no effect (add 'effect' to an object); nothing moves");
 
     summary_.modulePath = request_.modulePath.string();
@@ -129,6 +133,11 @@ PlayRun::~PlayRun() = default;
 // --force also replaces read-only files.
 files::OutputRules PlayRun::writeRules() const {
     return {.replaceReadOnly = request_.force, .readOnlyAdvice = "make it writable, or add --force to replace it"};
+}
+
+void PlayRun::reportSceneNotes(const std::vector<scene::SceneNote> &notes) {
+    if (reporter_.sceneNotes) reporter_.sceneNotes(notes);
+    for (const scene::SceneNote &sceneNote : notes) summary_.notes.push_back(sceneNote.formatted());
 }
 
 void PlayRun::reportNote(const std::string &text) {

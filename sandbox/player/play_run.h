@@ -51,6 +51,10 @@ struct PlayRequest {
     // frames itself, so that a tuned version and its original can be laid
     // side by side at one scale.
     std::optional<SceneSource> viewFrom;
+    // Edits through each effect's panel, as a user makes them in the host,
+    // before the first frame (play --set): the run plays, notes and saves
+    // the edited settings, and its outputs' identity is theirs.
+    std::function<void(SceneEffects &)> editEffects;
     // When the command started, for the summary's seconds.
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
@@ -95,6 +99,7 @@ private:
     std::vector<std::filesystem::path> plannedFiles() const;
     files::OutputRules writeRules() const;
     void reportNote(const std::string &text);
+    void reportSceneNotes(const std::vector<scene::SceneNote> &notes);
 
     PreparedFolder prepared_; // holds the output folder's lock until the sinks are gone
     PlayRequest request_;

@@ -351,6 +351,40 @@ TEST(PlayCommand, ViewFromFramesAsTheOtherSceneAndChangesNoSpark) {
     EXPECT_NE(readWholeFile(folder / "framed" / "preview.png"), readWholeFile(folder / "short" / "preview.png"));
 }
 
+// play --set edits every effect through its panel before the first frame:
+// the run plays, notes and saves the edited settings, and they are part of
+// what its folder holds, so it never mixes with a run without them.
+TEST(PlayCommand, SetEditsEveryEffectBeforeTheFirstFrame) {
+    TempFolder folder;
+    sandbox::PlayOptions options;
+    options.scene = folder.write("two.scene", "frames 0 9\nobject A\n  points 30\n  effect\n  effect\n");
+    options.out = folder / "out";
+    options.preview = sandbox::PreviewKind::none;
+    options.json = folder / "summary.json";
+    options.sets = {"rate=0", "Gravity=2.5"};
+    CommandResult result = play(options);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("set rate (BirthRate p/s) to 0 on every effect\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("two.scene:4: note: on object 'A': Birth 0: the effect emits no spark"), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.out.find(" 0 in flight at frame 9,"), std::string::npos) << result.out;
+    // Both effects saved with the edits.
+    const std::string saved = readWholeFile(folder / "out" / "two.scene");
+    for (const char *line : {"| Birth 0.000000\n", "| Gravity 2.500000\n"}) {
+        const std::size_t first = saved.find(line);
+        EXPECT_NE(first, std::string::npos) << saved;
+        EXPECT_NE(saved.find(line, first + 1), std::string::npos) << saved;
+    }
+    // Without the edits the run is another's: refused in that folder.
+    options.sets.clear();
+    options.json.reset();
+    result = play(options);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("other scene content"), std::string::npos) << result.err;
+    options.sets = {"nope=1"};
+    EXPECT_EQ(play(options).exitCode, 2);
+}
+
 // The count chart draws each effect's line where its sparks are: a birth rate
 // that empties the sky after a while shows as a line that falls to zero.
 TEST(PlayCommand, TheCountChartFollowsTheSparksInFlight) {
