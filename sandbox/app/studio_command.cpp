@@ -64,8 +64,14 @@ int studio(const StudioOptions &options, std::ostream &out, std::ostream &err) {
     struct EndSession {
         studio::ModuleThread &thread;
         std::unique_ptr<StudioSession> &session;
-        ~EndSession() { thread.call([this] { session.reset(); }); }
+        ~EndSession() {
+            thread.setIdleWork(nullptr);
+            thread.call([this] { session.reset(); });
+        }
     } endSession{moduleThread, session};
+    // Between requests, the chart's counts (never delaying a frame asked for
+    // by more than one frame of counting).
+    moduleThread.setIdleWork([&session] { return session->countStep(); });
 
     studio::StudioServer server;
     const int port = server.bind(listenAt.numeric, options.port);

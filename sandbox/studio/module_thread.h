@@ -38,6 +38,13 @@ public:
 
     std::thread::id id() const { return thread_.get_id(); }
 
+    // Work for the thread's idle moments: `step` runs whenever nothing is
+    // queued, one step at a time (so a request waits at most one step), for
+    // as long as it returns true (more to do); after any queued work it is
+    // tried again (the work may have given it more). Null: none. Clear it
+    // before what it uses goes away.
+    void setIdleWork(std::function<bool()> step);
+
 private:
     void post(std::function<void()> work);
     void run();
@@ -45,6 +52,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
+    std::function<bool()> idle_;
+    bool idleBusy_ = false;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -123,6 +123,7 @@ ApiResponse StudioApi::handleApi(const ApiRequest &request) const {
     }
 
     if (path == "/api/scene") return get ? sceneResponse() : methodNotAllowed("GET");
+    if (path == "/api/counts") return get ? countsResponse() : methodNotAllowed("GET");
     if (path == "/api/save") return post ? saveResponse(request.body) : methodNotAllowed("POST");
     if (path.starts_with("/api/frame/")) {
         if (!get) return methodNotAllowed("GET");
@@ -162,7 +163,20 @@ ApiResponse StudioApi::sceneResponse() const {
                               {"effects", effects},
                               {"emitters", emitters},
                               {"notes", moduleThread_.call([this] { return model_.notes(); })},
+                              {"openingFrame", scene.openingFrame},
                               {"saveTarget", scene.saveTarget}});
+}
+
+ApiResponse StudioApi::countsResponse() const {
+    const StudioCounts counts = moduleThread_.call([this] { return model_.counts(); });
+    json effects = json::array();
+    for (const std::vector<long long> &inFlight : counts.inFlight) {
+        json values = json::array();
+        for (const long long n : inFlight) values.push_back(n < 0 ? json(nullptr) : json(n));
+        effects.push_back(values);
+    }
+    return jsonResponse(200, {{"frames", counts.frames}, {"inFlight", effects}, {"edits", counts.edits},
+                              {"complete", counts.complete}});
 }
 
 ApiResponse StudioApi::frameResponse(int frame, const std::string &format) const {

@@ -4,6 +4,9 @@
 //   GET  /                      the page (and its files, from memory)
 //   GET  /api/scene             the scene: frames, rate, effects, emitter paths (at most
 //                               2000 points each, with the frame of each), notes
+//   GET  /api/counts            sparks in flight per effect at frames spread over the scene,
+//                               counted in the module thread's idle moments: null where
+//                               not yet counted; counted again after an edit
 //   GET  /api/frame/F           frame F, binary (see frame_encoding.h); ?format=json
 //   GET  /api/panel/E           effect E's panel (E counts from 0 in scene order)
 //   POST /api/panel/E           {"id": "grav", "value": 3.5}: one edit; answers the panel
@@ -55,6 +58,7 @@ public:
 private:
     ApiResponse handleApi(const ApiRequest &request) const;
     ApiResponse sceneResponse() const;
+    ApiResponse countsResponse() const;
     ApiResponse frameResponse(int frame, const std::string &format) const;
     ApiResponse panelResponse(std::size_t effect) const;
     ApiResponse editResponse(std::size_t effect, const std::string &body) const;

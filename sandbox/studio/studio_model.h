@@ -31,6 +31,15 @@ struct EmitterPath {
     std::vector<geometry::Vec3> positions; // one per frame
 };
 
+// The sparks in flight over the scene, for the page's chart: frames spread
+// over the range, filled in as the module thread finds idle moments.
+struct StudioCounts {
+    std::vector<int> frames;                        // ascending
+    std::vector<std::vector<long long>> inFlight;   // per effect, one per frame; -1: not counted yet
+    long long edits = 0;                            // edits made so far: counts start again after one
+    bool complete = false;
+};
+
 struct StudioScene {
     std::string name;   // the scene's file name, or the built-in scene's
     double fps = 30.0;
@@ -39,6 +48,7 @@ struct StudioScene {
     std::vector<StudioEffect> effects;
     std::vector<EmitterPath> emitters;
     std::vector<std::string> notes; // remarks about the scene, for the user
+    int openingFrame = 0;           // a frame with sparks in flight, where the page opens
     std::string saveTarget;         // where "Save scene" writes; empty: nowhere
 };
 
@@ -50,6 +60,10 @@ public:
     // The notes on the scene with the settings the effects hold now, each
     // "FILE:LINE: note: TEXT".
     virtual std::vector<std::string> notes() = 0;
+    // The counts so far, and one more step of counting: true while frames
+    // are left to count.
+    virtual StudioCounts counts() = 0;
+    virtual bool countStep() = 0;
     // Every effect's sparks at a frame, effects in scene order.
     virtual geometry::FrameSparks frame(int frame) = 0;
     // The effect's panel: its controls in the module's order with the values

@@ -14,13 +14,33 @@ namespace plix::sandbox {
 namespace {
 
 constexpr unsigned int parkingId = PLIX_ID4('a', 'v', 'o', 'i');
+// Frames the chart counts, spread over the scene: a point a few pixels apart
+// on any screen, and never memory in proportion to a long scene's frames.
+constexpr long long countedFrames = 600;
+
+std::vector<long long> inFlightPerEffect(const geometry::FrameSparks &sparks) {
+    std::vector<long long> counts;
+    for (const auto &effect : sparks) {
+        long long n = 0;
+        for (const geometry::SparkSample &spark : effect) n += geometry::shownInFlight(spark) ? 1 : 0;
+        counts.push_back(n);
+    }
+    return counts;
+}
 
 } // namespace
 
 StudioSession::StudioSession(SceneSource source, const std::filesystem::path &modulePath,
                              std::optional<std::filesystem::path> saveTarget)
     : source_(std::move(source)), saveTarget_(std::move(saveTarget)), effects_(source_.scene, modulePath.string()),
-      panels_(effects_.effects().size(), nullptr) {}
+      panels_(effects_.effects().size(), nullptr) {
+    const scene::Scene &scene = effects_.scene();
+    const long long frames = static_cast<long long>(scene.lastFrame) - scene.firstFrame + 1;
+    const long long points = std::min(frames, countedFrames);
+    for (long long i = 0; i < points; ++i)
+        counts_.frames.push_back(points == 1 ? scene.firstFrame : spreadFrame(scene.firstFrame, scene.lastFrame, i, points));
+    counts_.inFlight.assign(effects_.effects().size(), std::vector<long long>(counts_.frames.size(), -1));
+}
 
 studio::StudioScene StudioSession::scene() {
     const scene::Scene &scene = effects_.scene();
@@ -44,6 +64,27 @@ studio::StudioScene StudioSession::scene() {
         out.emitters.push_back(std::move(path));
     }
     out.notes = notes();
+    // Of a few frames spread over the scene, the first with at least half as
+    // many sparks in flight as the busiest: the page opens on sparks, not on
+    // an empty (or nearly empty) first frame.
+    out.openingFrame = scene.firstFrame;
+    const long long frames = static_cast<long long>(scene.lastFrame) - scene.firstFrame + 1;
+    const long long tries = std::min<long long>(frames, 12);
+    std::vector<std::pair<int, long long>> sampled;
+    long long busiest = 0;
+    for (long long i = 0; i < tries; ++i) {
+        const int f = tries == 1 ? scene.firstFrame : spreadFrame(scene.firstFrame, scene.lastFrame, i, tries);
+        const std::vector<long long> inFlight = inFlightPerEffect(effects_.playFrame(f));
+        long long total = 0;
+        for (const long long n : inFlight) total += n;
+        sampled.emplace_back(f, total);
+        busiest = std::max(busiest, total);
+    }
+    for (const auto &[f, total] : sampled)
+        if (busiest > 0 && 2 * total >= busiest) {
+            out.openingFrame = f;
+            break;
+        }
     if (saveTarget_) out.saveTarget = saveTarget_->string();
     return out;
 }
@@ -58,6 +99,21 @@ std::vector<std::string> StudioSession::notes() {
     std::vector<std::string> texts;
     for (const scene::SceneNote &note : notes) texts.push_back(note.formatted());
     return texts;
+}
+
+studio::StudioCounts StudioSession::counts() {
+    studio::StudioCounts out = counts_;
+    out.complete = counted_ == counts_.frames.size();
+    return out;
+}
+
+bool StudioSession::countStep() {
+    if (counted_ >= counts_.frames.size()) return false;
+    const std::vector<long long> inFlight = inFlightPerEffect(effects_.playFrame(counts_.frames[counted_]));
+    for (std::size_t e = 0; e < inFlight.size() && e < counts_.inFlight.size(); ++e)
+        counts_.inFlight[e][counted_] = inFlight[e];
+    ++counted_;
+    return counted_ < counts_.frames.size();
 }
 
 geometry::FrameSparks StudioSession::frame(int frame) { return effects_.playFrame(frame); }
@@ -75,6 +131,11 @@ std::vector<standin::PanelControl> StudioSession::panel(std::size_t effect) {
 bool StudioSession::enter(std::size_t effect, unsigned int id, const standin::PanelValue &value) {
     const bool entered = effects_.panels().enterValue(panelOf(effect), id, value).has_value();
     edited_ = edited_ || entered;
+    if (entered) { // the chart is counted again, for the settings the effect now holds
+        ++counts_.edits;
+        for (auto &effect : counts_.inFlight) std::fill(effect.begin(), effect.end(), -1);
+        counted_ = 0;
+    }
     // Parked sparks are told apart by the parking position.
     if (entered && id == parkingId) effects_.readParking(effect);
     return entered;

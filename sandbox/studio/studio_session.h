@@ -24,6 +24,8 @@ public:
 
     studio::StudioScene scene() override;
     std::vector<std::string> notes() override;
+    studio::StudioCounts counts() override;
+    bool countStep() override;
     geometry::FrameSparks frame(int frame) override;
     std::vector<standin::PanelControl> panel(std::size_t effect) override;
     bool enter(std::size_t effect, unsigned int id, const standin::PanelValue &value) override;
@@ -38,6 +40,8 @@ private:
     std::optional<std::filesystem::path> saveTarget_;
     SceneEffects effects_;
     std::vector<void *> panels_; // one panel per effect, built when first shown
+    studio::StudioCounts counts_;
+    std::size_t counted_ = 0; // frames of counts_ counted since the last edit
 };
 
 } // namespace plix::sandbox

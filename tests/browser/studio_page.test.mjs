@@ -42,7 +42,7 @@ describe('the built-in scene', () => {
     assert.ok(atSixty > 400 && atSixty > 10 * atStart, `warm pixels: ${atStart} at frame 0, ${atSixty} at frame 60`);
     assert.match(await page.locator('#status').textContent(), /sparks in flight · module [\d.]+ ms · draw [\d.]+ ms/);
     assert.deepEqual(errors, []);
-    await page.getByRole('button', { name: 'Frame all' }).click();
+    await page.getByRole('button', { name: 'Reset view' }).click();
     await page.screenshot({ path: path.join(outputFolder(), 'studio.png') });
   });
 
@@ -150,6 +150,125 @@ describe('a scene file edited and saved through the page', () => {
     assert.match(await page.locator('#status').textContent(), /Age min: .*whole number/);
     assert.equal(await ageMin.inputValue(), '20');
     assert.equal(await page.evaluate(() => window.studio.state.editsMade), edits);
+    assert.deepEqual(errors.filter((e) => !/status of 400/.test(e)), []);
+  });
+});
+
+describe('the studio as artists use it', () => {
+  let folder;
+  let sceneFile;
+  let studio;
+  let page;
+  let errors;
+  const panelValue = async (id) => {
+    const panel = JSON.parse((await studio.request({ path: `/api/panel/0?token=${studio.token}` })).body.toString());
+    return panel.controls.find((c) => c.id === id).value;
+  };
+  before(async () => {
+    folder = tempFolder('artist');
+    sceneFile = path.join(folder, 'shot.scene');
+    fs.copyFileSync(path.join(import.meta.dirname, '..', '..', 'examples', 'default.scene'), sceneFile);
+    studio = await StudioProcess.start([sceneFile]);
+    ({ page, errors } = await openStudio(browser.context, studio));
+  });
+  after(async () => {
+    await page?.close();
+    await studio?.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('opens at a frame with sparks in flight, not at an empty first frame', async () => {
+    const shown = await page.evaluate(() => window.studio.state.frameShown);
+    assert.ok(shown > 0, `opened at frame ${shown}`);
+    assert.ok(await page.evaluate(() => window.studio.state.sparksInFlight) > 0);
+  });
+
+  test('keys step, jump and play wherever the focus is but in a text field', async () => {
+    await page.locator('#view').click({ position: { x: 5, y: 200 } });
+    await page.keyboard.press('End');
+    await waitForFrameShown(page, 149);
+    await page.keyboard.press('Home');
+    await waitForFrameShown(page, 0);
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await waitForFrameShown(page, 2);
+    await page.keyboard.press('ArrowLeft');
+    await waitForFrameShown(page, 1);
+    await page.keyboard.press('Space');
+    await page.waitForFunction(() => window.studio.state.frameShown > 5, null, { timeout: 120000 });
+    await page.keyboard.press('Space');
+    assert.equal(await page.evaluate(() => window.studio.timeline.playing), false);
+    // In a number field the keys are the field's.
+    await page.getByLabel('Frame number').fill('40');
+    await page.getByLabel('Frame number').press('Enter');
+    await waitForFrameShown(page, 40);
+    await page.getByLabel('Frame number').press('Home');
+    assert.equal(await page.evaluate(() => window.studio.state.frameShown), 40);
+    await page.locator('#view').click({ position: { x: 5, y: 200 } });
+    await page.keyboard.press('?');
+    assert.equal(await page.locator('#help').isVisible(), true);
+    await page.screenshot({ path: path.join(outputFolder(), 'studio-keys.png') });
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#help').isVisible(), false);
+  });
+
+  test('undo and redo enter the values again through the set callback: field, effect and frame agree', async () => {
+    await moveSlider(page, 60);
+    const original = await studio.frameJson(60);
+    const gravity = page.getByLabel('Gravity', { exact: true });
+    const start = await gravity.inputValue();
+    assert.equal(await page.locator('#unsaved').isVisible(), false);
+    await enterValue(page, 'Gravity', '-3');
+    const edited = await studio.frameJson(60);
+    assert.equal(await page.locator('#unsaved').isVisible(), true);
+    // Ctrl+Z with the focus still in the field: the effect goes back too.
+    await gravity.focus();
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((v) => document.getElementById('control-grav')?.value === v, start, { timeout: 120000 });
+    await waitForFrameShown(page, 60);
+    assert.equal(await gravity.inputValue(), start);
+    assert.equal(await panelValue('grav'), Number(start));
+    assert.deepEqual(await studio.frameJson(60), original, 'gravity draws nothing: the frame is the first one again');
+    await page.keyboard.press('Control+Shift+Z');
+    await page.waitForFunction(() => document.getElementById('control-grav')?.value === '-3', null, { timeout: 120000 });
+    await waitForFrameShown(page, 60);
+    assert.equal(await panelValue('grav'), -3);
+    assert.deepEqual(await studio.frameJson(60), edited);
+    await page.getByRole('button', { name: 'Undo' }).click();
+    await page.waitForFunction((v) => document.getElementById('control-grav')?.value === v, start, { timeout: 120000 });
+    assert.equal(await panelValue('grav'), Number(start));
+  });
+
+  test('the count strip is drawn, and drawn anew after an edit of the birth rate', async () => {
+    await page.waitForFunction(() => window.studio.chart.counts?.complete, null, { timeout: 240000 });
+    const before = await page.evaluate(() => JSON.stringify(window.studio.chart.counts.inFlight));
+    const inked = await page.evaluate(() => {
+      const canvas = document.getElementById('chart');
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      let n = 0;
+      for (let i = 3; i < data.length; i += 4) n += data[i] > 0 ? 1 : 0;
+      return n;
+    });
+    assert.ok(inked > 100, `inked pixels of the strip: ${inked}`);
+    await enterValue(page, 'BirthRate p/s', '70');
+    await page.waitForFunction((b) => {
+      const c = window.studio.chart.counts;
+      return c?.complete && c.edits === window.studio.state.editsMade && JSON.stringify(c.inFlight) !== b;
+    }, before, { timeout: 240000 });
+  });
+
+  test('a reload keeps the frame and the camera; the view presets and the panel fit the page', async () => {
+    await page.getByRole('button', { name: 'Top' }).click();
+    await moveSlider(page, 33);
+    await page.waitForFunction(() => /frame=33/.test(location.search) && /cam=/.test(location.search), null, { timeout: 120000 });
+    const camera = new URL(page.url()).searchParams.get('cam');
+    await page.reload({ waitUntil: 'domcontentloaded' });
+    await page.waitForFunction(() => window.studio?.state.ready, null, { timeout: 120000 });
+    assert.equal(await page.evaluate(() => window.studio.state.frameShown), 33);
+    assert.equal(new URL(page.url()).searchParams.get('cam'), camera);
+    const side = await page.locator('#side').boundingBox();
+    const chooser = await page.locator('#effect').boundingBox();
+    assert.ok(chooser.x + chooser.width <= side.x + side.width, 'the effect chooser fits its column');
     assert.deepEqual(errors.filter((e) => !/status of 400/.test(e)), []);
   });
 });

@@ -34,6 +34,7 @@ export class StudioApi {
   }
 
   async scene() { return (await this.#request('/api/scene')).json(); }
+  async counts() { return (await this.#request('/api/counts')).json(); }
   async panel(effect) { return (await this.#request(`/api/panel/${effect}`)).json(); }
   async enter(effect, id, value) { return this.#post(`/api/panel/${effect}`, { id, value }); }
   async save() { return this.#post('/api/save', {}); }

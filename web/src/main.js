@@ -8,6 +8,7 @@ import { StudioApi } from './api.js';
 import { PanelView } from './panel.js';
 import { Timeline } from './timeline.js';
 import { Viewport } from './viewport.js';
+import { CountChart } from './count_chart.js';
 
 const $ = (id) => document.getElementById(id);
 const state = {
@@ -83,29 +84,100 @@ function showNotes(notes) {
   $('note-list').replaceChildren(...notes.map((note) => Object.assign(document.createElement('li'), { textContent: note })));
 }
 
+// The page's URL keeps the frame and the camera, so that a reload or a link
+// shows the same view (the token stays as it came).
+class UrlState {
+  constructor() {
+    this.params = new URLSearchParams(location.search);
+    this.pending = null;
+  }
+  get frame() { return this.params.has('frame') ? Number(this.params.get('frame')) : null; }
+  get camera() { return this.params.get('cam'); }
+  set(key, value) {
+    this.params.set(key, value);
+    clearTimeout(this.pending);
+    this.pending = setTimeout(() => history.replaceState(null, '', `${location.pathname}?${this.params}`), 150);
+  }
+}
+
+function isTextField(element) {
+  return element instanceof HTMLTextAreaElement ||
+    (element instanceof HTMLInputElement && !['range', 'checkbox', 'button', 'radio'].includes(element.type)) ||
+    element instanceof HTMLSelectElement;
+}
+
+// Keys as in the tools artists know, wherever the focus is but in a text
+// field; undo and redo everywhere (in a field too, so that the field's own
+// text undo never leaves the field and the effect disagreeing).
+function keyboard({ timeline, panel, help }) {
+  document.addEventListener('keydown', (event) => {
+    const key = event.key;
+    const command = event.ctrlKey || event.metaKey;
+    if (command && (key === 'z' || key === 'Z' || key === 'y')) {
+      event.preventDefault();
+      const redo = key === 'y' || event.shiftKey;
+      (redo ? panel.redo() : panel.undo()).catch((e) => showError(e.message));
+      return;
+    }
+    if (command || event.altKey) return;
+    if (key === '?') { event.preventDefault(); help.toggle(); return; }
+    if (key === 'Escape') { help.close(); return; }
+    if (isTextField(event.target)) return;
+    const actions = {
+      ' ': () => timeline.toggle(),
+      ArrowLeft: () => timeline.step(-1),
+      ArrowRight: () => timeline.step(1),
+      Home: () => timeline.first(),
+      End: () => timeline.last(),
+    };
+    if (actions[key]) {
+      event.preventDefault();
+      actions[key]();
+    }
+  }, true);
+}
+
 async function start() {
-  const api = new StudioApi(new URLSearchParams(location.search).get('token'));
+  const url = new UrlState();
+  const api = new StudioApi(url.params.get('token'));
   const scene = await api.scene();
   document.title = `plix studio · ${scene.name}`;
   $('scene-name').textContent = scene.name;
 
   const viewport = new Viewport($('view'), scene);
   const loader = new FrameLoader(api, viewport);
+  let chart = null;
   const timeline = new Timeline(
-    { slider: $('frame'), back: $('step-back'), forward: $('step-forward'), play: $('play'), text: $('frame-text') },
-    scene, (frame) => loader.want(frame));
+    { slider: $('frame'), back: $('step-back'), forward: $('step-forward'), play: $('play'), text: $('frame-text'),
+      field: $('frame-field'), loop: $('loop'), speed: $('speed') },
+    scene, (frame) => {
+      loader.want(frame);
+      chart?.show(frame);
+      url.set('frame', String(frame));
+    });
   window.studio.showFrame = (frame) => loader.show(frame); // for the benchmark: one frame, timed
+  window.studio.timeline = timeline;
 
+  const unsaved = (on) => { $('unsaved').hidden = !on; state.unsaved = on; };
   const panel = new PanelView($('panel'), api, () => {
     state.editsMade += 1;
+    unsaved(true);
     loader.want(timeline.frame);
+    chart?.refresh(state.editsMade);
     // The notes say what the effect does with the settings it now holds.
     api.scene().then((edited) => showNotes(edited.notes)).catch((e) => showError(e.message));
   }, showError);
+  panel.onHistory = () => {
+    $('undo').disabled = !panel.canUndo();
+    $('redo').disabled = !panel.canRedo();
+  };
+  $('undo').addEventListener('click', () => panel.undo().catch((e) => showError(e.message)));
+  $('redo').addEventListener('click', () => panel.redo().catch((e) => showError(e.message)));
   const choice = $('effect');
   scene.effects.forEach((effect, i) => choice.add(new Option(`${effect.object} · effect ${effect.effect} (${effect.points.toLocaleString('en')} points)`, String(i))));
   choice.disabled = scene.effects.length < 2;
   choice.addEventListener('change', () => panel.load(Number(choice.value)).catch((e) => showError(e.message)));
+  panel.onEffectShown = (effect) => { choice.value = String(effect); };
   if (scene.effects.length > 0) await panel.load(0);
   else $('panel').textContent = 'The scene applies no effect.';
 
@@ -119,6 +191,7 @@ async function start() {
     try {
       const answer = await api.save();
       state.saves += 1;
+      unsaved(false);
       $('save-status').classList.remove('error');
       $('save-status').textContent = `saved ${answer.saved}`;
     } catch (error) {
@@ -127,10 +200,30 @@ async function start() {
     }
   });
   $('frame-all').addEventListener('click', () => viewport.frameAll());
+  for (const button of document.querySelectorAll('[data-view]'))
+    button.addEventListener('click', () => viewport.view(button.dataset.view));
+  viewport.onCameraChange = () => url.set('cam', viewport.cameraText());
 
+  const help = {
+    toggle() { $('help').hidden = !$('help').hidden; },
+    close() { $('help').hidden = true; },
+  };
+  $('help-button').addEventListener('click', () => help.toggle());
+  $('help-close').addEventListener('click', () => help.close());
+  keyboard({ timeline, panel, help });
+
+  chart = new CountChart($('chart'), api, scene, (frame) => timeline.go(frame));
+  window.studio.chart = chart;
+  chart.refresh(0);
+
+  // A reload or a link shows its frame and camera; else a frame with sparks.
+  const opening = url.frame !== null && Number.isFinite(url.frame) ? url.frame : scene.openingFrame;
+  const cameraText = url.camera;
+  timeline.go(opening ?? scene.firstFrame);
   await loader.show(timeline.frame);
   state.frameShown = timeline.frame;
-  viewport.frameAll();
+  if (!viewport.setCameraText(cameraText)) viewport.frameAll();
+  viewport.render();
   state.ready = true;
 }
 

@@ -4,6 +4,18 @@
 // type. Values are those the get callback shows; an edit goes through the set
 // callback at once, and the panel then shows what the module shows.
 const sliderRange = { min: 0, max: 180 };
+// What an "integer" control's data holds: a signed 32-bit whole number.
+const intLimits = { min: -2147483648, max: 2147483647 };
+
+// A number nudged by `steps` as drag and wheel change it: integers by 1,
+// other numbers by a hundredth of their size (at least 0.01), within what
+// the control's data holds.
+function nudged(value, steps, integer) {
+  if (integer) return Math.min(intLimits.max, Math.max(intLimits.min, Math.round(value) + Math.round(steps)));
+  const unit = Math.max(Math.abs(value) * 0.01, 0.01);
+  const next = Number((value + steps * unit).toPrecision(6));
+  return Number.isFinite(next) ? next : value;
+}
 
 function numberText(value) {
   return typeof value === 'number' ? String(value) : String(value ?? '');
@@ -17,6 +29,11 @@ export class PanelView {
     this.onError = onError;
     this.effect = null;
     this.widgets = new Map(); // id -> { control, show(value) }
+    // Edits made, for undo and redo: each enters its earlier (or later)
+    // value through the set callback again, as a user would.
+    this.done = [];
+    this.undone = [];
+    this.onHistory = () => {};
     form.addEventListener('submit', (event) => event.preventDefault());
   }
 
@@ -40,17 +57,44 @@ export class PanelView {
     for (const control of controls) this.widgets.get(control.id)?.show(control.value);
   }
 
-  async #enter(control, value, element) {
+  async #enter(control, value, element, history = 'record') {
+    const before = control.lastShown;
     try {
       const answer = await this.api.enter(this.effect, control.id, value);
       element?.classList.remove('rejected');
       this.#show(answer.controls);
+      if (history === 'record') {
+        this.done.push({ effect: this.effect, id: control.id, label: control.label, before, after: value });
+        this.undone = [];
+      }
+      this.onHistory();
       this.onEdited(control);
     } catch (error) {
       element?.classList.add('rejected');
       this.widgets.get(control.id)?.show(control.lastShown);
       this.onError(`${control.label}: ${error.message}`);
     }
+  }
+
+  canUndo() { return this.done.length > 0; }
+  canRedo() { return this.undone.length > 0; }
+
+  // Enters the value before the last edit (undo) or after the last undone
+  // one (redo), showing that effect's panel first.
+  async undo() { await this.#replay(this.done, this.undone, 'before'); }
+  async redo() { await this.#replay(this.undone, this.done, 'after'); }
+
+  async #replay(from, to, which) {
+    const edit = from.pop();
+    if (!edit) return;
+    if (edit.effect !== this.effect) {
+      await this.load(edit.effect);
+      this.onEffectShown?.(edit.effect);
+    }
+    const widget = this.widgets.get(edit.id);
+    if (!widget || edit[which] === null || edit[which] === undefined) return;
+    to.push(edit);
+    await this.#enter(widget.control, edit[which], null, 'replay');
   }
 
   #label(control, forId) {
@@ -75,6 +119,7 @@ export class PanelView {
 
   #numberWidget(control, id, remember) {
     this.#label(control, id);
+    const label = this.form.lastElementChild;
     const input = document.createElement('input');
     input.type = 'number';
     input.id = id;
@@ -87,6 +132,7 @@ export class PanelView {
       }
       this.#enter(control, Number(input.value), input);
     });
+    this.#dragAndWheel(control, label, input);
     this.form.append(input);
     return {
       control,
@@ -97,6 +143,39 @@ export class PanelView {
         input.placeholder = value === null ? 'no value' : '';
       },
     };
+  }
+
+  // Drag the label left or right to change the value (as in 3D tools), or
+  // turn the wheel over the field; the value is entered when the drag ends,
+  // and at each turn of the wheel.
+  #dragAndWheel(control, label, input) {
+    const integer = control.dataType === 'integer';
+    label.classList.add('draggable');
+    label.title = 'drag left or right to change; the wheel over the field too';
+    label.addEventListener('pointerdown', (event) => {
+      if (input.disabled || event.button !== 0) return;
+      event.preventDefault();
+      label.setPointerCapture(event.pointerId);
+      const start = Number(input.value) || 0;
+      const x0 = event.clientX;
+      const move = (e) => { input.value = String(nudged(start, (e.clientX - x0) / (integer ? 4 : 2), integer)); };
+      const end = () => {
+        label.removeEventListener('pointermove', move);
+        label.removeEventListener('pointerup', end);
+        label.removeEventListener('pointercancel', end);
+        if (Number(input.value) !== start) this.#enter(control, Number(input.value), input);
+      };
+      label.addEventListener('pointermove', move);
+      label.addEventListener('pointerup', end);
+      label.addEventListener('pointercancel', end);
+    });
+    input.addEventListener('wheel', (event) => {
+      if (input.disabled) return;
+      event.preventDefault();
+      const value = nudged(Number(input.value) || 0, event.deltaY < 0 ? 1 : -1, integer);
+      input.value = String(value);
+      this.#enter(control, value, input);
+    }, { passive: false });
   }
 
   #sliderWidget(control, id, remember) {

@@ -1,5 +1,8 @@
-// The timeline: a "Frame" slider over the scene's frames, play and pause at
-// the scene's rate, a frame back and on, and the frame and time shown.
+// The timeline: a "Frame" slider over the scene's frames, a field to type a
+// frame, play and pause at the scene's rate times a speed (1/4x to 2x), with
+// or without looping, a frame back and on, and the frame and time shown.
+export const speeds = [0.25, 0.5, 1, 2];
+
 export class Timeline {
   constructor(elements, scene, onFrame) {
     this.el = elements;
@@ -7,14 +10,28 @@ export class Timeline {
     this.onFrame = onFrame;
     this.frame = scene.firstFrame;
     this.playing = false;
+    this.loop = true;
+    this.speed = 1;
     const slider = this.el.slider;
     slider.min = String(scene.firstFrame);
     slider.max = String(scene.lastFrame);
     slider.value = String(this.frame);
     slider.addEventListener('input', () => this.go(Number(slider.value)));
-    this.el.back.addEventListener('click', () => { this.pause(); this.go(this.frame - 1); });
-    this.el.forward.addEventListener('click', () => { this.pause(); this.go(this.frame + 1); });
-    this.el.play.addEventListener('click', () => (this.playing ? this.pause() : this.play()));
+    this.el.back.addEventListener('click', () => this.step(-1));
+    this.el.forward.addEventListener('click', () => this.step(1));
+    this.el.play.addEventListener('click', () => this.toggle());
+    const field = this.el.field;
+    field.min = String(scene.firstFrame);
+    field.max = String(scene.lastFrame);
+    field.addEventListener('change', () => {
+      if (field.value.trim() !== '' && Number.isFinite(Number(field.value))) this.go(Number(field.value));
+      else field.value = String(this.frame);
+    });
+    this.el.loop.checked = this.loop;
+    this.el.loop.addEventListener('change', () => { this.loop = this.el.loop.checked; });
+    for (const speed of speeds)
+      this.el.speed.add(new Option(speed < 1 ? `1/${1 / speed}x` : `${speed}x`, String(speed), speed === 1, speed === 1));
+    this.el.speed.addEventListener('change', () => this.setSpeed(Number(this.el.speed.value)));
     this.#showText();
   }
 
@@ -26,8 +43,24 @@ export class Timeline {
     this.onFrame(clamped);
   }
 
-  // Plays in real time at the scene's rate, from the frame shown, round and
-  // round; frames the page cannot show in time are skipped, not queued.
+  step(by) {
+    this.pause();
+    this.go(this.frame + by);
+  }
+
+  first() { this.pause(); this.go(this.scene.firstFrame); }
+  last() { this.pause(); this.go(this.scene.lastFrame); }
+  toggle() { if (this.playing) this.pause(); else this.play(); }
+
+  setSpeed(speed) {
+    this.speed = speeds.includes(speed) ? speed : 1;
+    this.el.speed.value = String(this.speed);
+    if (this.playing) { this.pause(); this.play(); } // from the frame shown, at the new speed
+  }
+
+  // Plays in real time at the scene's rate times the speed, from the frame
+  // shown; round and round with loop on, else to the last frame. Frames the
+  // page cannot show in time are skipped, not queued.
   play() {
     this.playing = true;
     this.el.play.setAttribute('aria-label', 'Pause');
@@ -37,8 +70,16 @@ export class Timeline {
     const span = this.scene.lastFrame - this.scene.firstFrame + 1;
     const tick = (now) => {
       if (!this.playing) return;
-      const elapsed = Math.floor(((now - startTime) / 1000) * this.scene.fps);
-      const frame = this.scene.firstFrame + ((startFrame - this.scene.firstFrame + elapsed) % span);
+      const elapsed = Math.floor(((now - startTime) / 1000) * this.scene.fps * this.speed);
+      let frame = startFrame + elapsed;
+      if (frame > this.scene.lastFrame) {
+        if (!this.loop) {
+          this.go(this.scene.lastFrame);
+          this.pause();
+          return;
+        }
+        frame = this.scene.firstFrame + ((frame - this.scene.firstFrame) % span);
+      }
       if (frame !== this.frame) this.go(frame);
       requestAnimationFrame(tick);
     };
@@ -53,5 +94,6 @@ export class Timeline {
 
   #showText() {
     this.el.text.textContent = `frame ${this.frame} · ${(this.frame / this.scene.fps).toFixed(3)} s`;
+    if (document.activeElement !== this.el.field) this.el.field.value = String(this.frame);
   }
 }

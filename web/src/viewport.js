@@ -41,7 +41,10 @@ export class Viewport {
     this.camera = new THREE.PerspectiveCamera(45, 1, 0.01, 1e6);
     this.camera.position.set(8, 6, 10);
     this.controls = new OrbitControls(this.camera, canvas);
-    this.controls.addEventListener('change', () => this.render());
+    this.controls.addEventListener('change', () => {
+      this.render();
+      this.onCameraChange?.();
+    });
 
     const extent = this.#pathExtent();
     const gridSize = Math.max(10, 2 * Math.ceil(extent));
@@ -124,7 +127,7 @@ export class Viewport {
   // Fits the camera to the emitters' paths and the sparks in flight, leaving
   // out the farthest hundredth of the sparks on each axis (a few strays would
   // otherwise shrink the rest to a speck).
-  frameAll() {
+  frameAll(toward = [0.55, 0.45, 0.7]) {
     const box = new THREE.Box3();
     const p = new THREE.Vector3();
     for (const emitter of this.scene.emitters) for (const [x, y, z] of emitter.path) box.expandByPoint(p.set(x, y, z));
@@ -150,7 +153,7 @@ export class Viewport {
     const radius = Math.max(box.getSize(new THREE.Vector3()).length() / 2, 0.5);
     const fov = THREE.MathUtils.degToRad(this.camera.fov);
     const distance = radius / Math.sin(Math.min(fov, fov * this.camera.aspect) / 2);
-    const direction = new THREE.Vector3(0.55, 0.45, 0.7).normalize();
+    const direction = new THREE.Vector3(...toward).normalize();
     this.camera.position.copy(centre).addScaledVector(direction, distance);
     this.camera.near = distance / 1000;
     this.camera.far = distance * 100;
@@ -158,6 +161,34 @@ export class Viewport {
     this.controls.target.copy(centre);
     this.controls.update();
     this.render();
+  }
+
+  // Views as 3D tools name them, looking at what "Frame all" fits, from the
+  // same distance: front (along -z), side (along -x), top (down -y), and
+  // perspective (the opening view's direction).
+  view(preset) {
+    const directions = { front: [0, 0, 1], side: [1, 0, 0], top: [0, 1, 0.0001], perspective: [0.55, 0.45, 0.7] };
+    this.frameAll(directions[preset] ?? directions.perspective);
+    this.onCameraChange?.();
+  }
+
+  // The camera as a short text for the page's URL, and back.
+  cameraText() {
+    const round = (v) => Number(v.toPrecision(6));
+    return [...this.camera.position.toArray(), ...this.controls.target.toArray()].map(round).join(',');
+  }
+
+  setCameraText(text) {
+    const values = String(text ?? '').split(',').map(Number);
+    if (values.length !== 6 || !values.every(Number.isFinite)) return false;
+    this.camera.position.set(values[0], values[1], values[2]);
+    this.controls.target.set(values[3], values[4], values[5]);
+    const distance = this.camera.position.distanceTo(this.controls.target) || 1;
+    this.camera.near = distance / 1000;
+    this.camera.far = distance * 100;
+    this.camera.updateProjectionMatrix();
+    this.controls.update();
+    return true;
   }
 
   #pathExtent() {

@@ -39,6 +39,8 @@ public:
     }
 
     std::vector<std::string> notes() override { return {"a note"}; }
+    studio::StudioCounts counts() override { return {{-2, 3}, {{4, -1}, {0, 1}}, 0, false}; }
+    bool countStep() override { return false; }
     geometry::FrameSparks frame(int frame) override {
         note();
         const double f = frame;
