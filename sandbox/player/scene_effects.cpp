@@ -70,6 +70,10 @@ SceneEffects::SceneEffects(const scene::Scene &scene, const std::string &moduleP
       module_(std::make_unique<standin::ModuleFile>()) {
     host_->calls().setRecording(false);
     host_->particles().markSets(false);
+    // Play reads each spark's position from evaluate and its age from the
+    // age buffer, and the module sets every particle after each init.
+    host_->particles().keepPositions(false);
+    host_->particles().reuseBuffers(true);
     if (!module_->open(modulePath))
         throw SandboxError("cannot load the module " + modulePath + ": " + module_->errorText());
     handler_ = std::make_unique<standin::HandlerServer>(*module_, *host_);
@@ -153,7 +157,8 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, bool
         }
         handler_->newTime(effect.instance, frame, time);
         const standin::ParticleSystemState *system = host_->particles().find(effect.particleSystem);
-        const std::size_t aged = system != nullptr ? system->ages.size() : 0;
+        const std::size_t aged =
+            system != nullptr ? std::min(static_cast<std::size_t>(std::max(system->count, 0)), system->ages.size()) : 0;
         std::vector<geometry::SparkSample> &sparks = frameSparks[e];
         sparks.resize(count);
         // One evaluate call per point, each position taken straight into its spark.

@@ -46,12 +46,13 @@ void recordItemParam(StandinHost &host, void *item, int code, double time, const
     host.calls().add(std::move(call));
 }
 
-// Everything but the answer to a known object and code without recording.
-[[gnu::noinline]] void itemParamRecorded(StandinHost *host, void *item, int code, double time, double out[3]) {
+// Every call but one answered from the kept answers without recording.
+[[gnu::noinline]] void itemParamSlow(StandinHost *host, void *item, int code, double time, double out[3]) {
     geometry::Vec3 value;
     if (host && !host->calls().recording()) {
         const StandinHost::ObjectEntry *object = host->parameterObject(item);
         const bool known = object && out && parameter(*host, *object, code, time, value);
+        if (known) host->keepQuickParameters(item, *object, time);
         host->calls().tally(CallKind::ItemParam, !known);
     } else if (host) {
         auto guard = host->lock();
@@ -65,22 +66,16 @@ void recordItemParam(StandinHost &host, void *item, int code, double time, const
     out[2] = value.z;
 }
 
-// Four calls for every spark in flight: without recording, no lock, no
-// look-up, no record; the rest is left to itemParamRecorded.
+// Four calls for every spark launched, many a frame: without recording, the
+// answer kept for the item, code and time, with no lock, no look-up and no
+// record; the rest is left to itemParamSlow.
 void itemParam(void *item, int code, double time, double out[3]) noexcept {
     StandinHost *host = StandinHost::active();
-    const StandinHost::ObjectEntry *object =
-        host && out && !host->calls().recording() ? host->parameterObject(item) : nullptr;
-    if (object == nullptr || code < PLIX_PARAM_RIGHT || (code > PLIX_PARAM_FORWARD && code != PLIX_PARAM_W_POSITION))
-        return itemParamRecorded(host, item, code, time, out);
-    const Pose &pose = host->poseOf(*object, time);
-    const geometry::Vec3 &value = code == PLIX_PARAM_W_POSITION ? pose.position
-                                  : code == PLIX_PARAM_RIGHT    ? pose.axes.x
-                                  : code == PLIX_PARAM_UP       ? pose.axes.y
-                                                                : pose.axes.z;
-    out[0] = value.x;
-    out[1] = value.y;
-    out[2] = value.z;
+    const geometry::Vec3 *value = host && out ? host->quickParameter(item, code, time) : nullptr;
+    if (value == nullptr || host->calls().recording()) return itemParamSlow(host, item, code, time, out);
+    out[0] = value->x;
+    out[1] = value->y;
+    out[2] = value->z;
     host->calls().tally(CallKind::ItemParam, false);
 }
 

@@ -101,14 +101,21 @@ void *bufferHandle(void *system, int flag) noexcept {
     host->calls().add(std::move(call));
 }
 
-// Three calls for every spark: without recording, no lock and nothing built
-// for the record (setParticleRecorded builds it).
-void setParticle(void *buffer, int index, const void *data) noexcept {
-    StandinHost *host = StandinHost::active();
+[[gnu::noinline]] void setParticleSlow(StandinHost *host, void *buffer, int index, const void *data) {
     if (!host) return;
     if (host->calls().recording()) return setParticleRecorded(host, buffer, index, data);
     int flag = 0;
     host->calls().tally(CallKind::ParticleSet, !host->particles().set(buffer, index, data, flag));
+}
+
+// Three calls for every spark: without recording, no lock and nothing built
+// for the record, and the system set last served without a search
+// (setParticleSlow does the rest).
+void setParticle(void *buffer, int index, const void *data) noexcept {
+    StandinHost *host = StandinHost::active();
+    if (host == nullptr || host->calls().recording() || !host->particles().quickSet(buffer, index, data))
+        return setParticleSlow(host, buffer, index, data);
+    host->calls().tally(CallKind::ParticleSet, false);
 }
 
 } // namespace

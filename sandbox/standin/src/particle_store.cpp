@@ -1,5 +1,6 @@
 #include "plix/standin/particle_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "plix/host/service_abi.h"
@@ -34,15 +35,43 @@ void *ParticleStore::createSystem(int bufferFlags, int type) {
     return handle;
 }
 
+void ParticleStore::keepQuickSets(ParticleSystemState &state) {
+    quick_ = {};
+    quick_.system = &state;
+    quick_.count = static_cast<std::size_t>(std::max(state.count, 0));
+    if (state.ages.size() < quick_.count || state.enabled.size() < quick_.count) {
+        quick_.count = 0;
+        return;
+    }
+    quick_.positions = state.positions.size() >= quick_.count ? state.positions.data() : nullptr;
+    quick_.ages = state.ages.data();
+    quick_.enabled = state.enabled.data();
+    const auto found = buffersOfSystem_.find(&state);
+    if (found == buffersOfSystem_.end()) return;
+    for (BufferTag *tag : found->second) {
+        if (tag->flag == PLIX_BUFFER_POSITION) quick_.position = tag;
+        if (tag->flag == PLIX_BUFFER_AGE) quick_.age = tag;
+        if (tag->flag == PLIX_BUFFER_ENABLE) quick_.enable = tag;
+    }
+}
+
 bool ParticleStore::init(void *system, int count) {
     ParticleSystemState *state = lookup(system);
     if (!state || count < 0) return false;
+    quick_ = {};
     const auto n = static_cast<std::size_t>(count);
     state->count = count;
     ++state->initCalls;
-    state->positions.assign(n, {0.0f, 0.0f, 0.0f});
-    state->ages.assign(n, 0.0f);
-    state->enabled.assign(n, 0);
+    const std::size_t positions = keepPositions_ ? n : 0;
+    if (reuseBuffers_) {
+        state->positions.resize(positions);
+        state->ages.resize(n);
+        state->enabled.resize(n);
+    } else {
+        state->positions.assign(positions, {0.0f, 0.0f, 0.0f});
+        state->ages.assign(n, 0.0f);
+        state->enabled.assign(n, 0);
+    }
     const std::size_t marks = markSets_ ? n : 0;
     state->positionSet.assign(marks, 0);
     state->ageSet.assign(marks, 0);
@@ -53,8 +82,10 @@ bool ParticleStore::init(void *system, int count) {
 bool ParticleStore::cleanup(void *system) {
     ParticleSystemState *state = lookup(system);
     if (!state) return false;
+    quick_ = {};
     state->count = 0;
     ++state->cleanupCalls;
+    if (reuseBuffers_) return true; // the next init resizes them; sets beyond count are refused meanwhile
     state->positions.clear();
     state->ages.clear();
     state->enabled.clear();
@@ -77,6 +108,7 @@ void *ParticleStore::buffer(void *system, int flag) {
     std::vector<BufferTag *> &tags = buffersOfSystem_[state];
     for (BufferTag *tag : tags)
         if (tag->flag == flag) return tag;
+    quick_ = {}; // the system set last may gain a buffer
     buffers_.push_back(std::make_unique<BufferTag>(BufferTag{state, flag}));
     BufferTag *handle = buffers_.back().get();
     bufferByHandle_[handle] = handle;
@@ -108,6 +140,7 @@ std::vector<const ParticleSystemState *> ParticleStore::systems() const {
 }
 
 void ParticleStore::clear() {
+    quick_ = {};
     bufferByHandle_.clear();
     recent_ = {};
     buffersOfSystem_.clear();

@@ -74,6 +74,19 @@ void StandinHost::addObject(HostObject object, std::optional<Pose> still) {
     parameterItem_ = nullptr;
     parameterObject_ = nullptr;
     poseObject_ = nullptr;
+    quick_ = {};
+}
+
+void StandinHost::keepQuickParameters(const void *item, const ObjectEntry &entry, double time) {
+    const Pose &pose = poseOf(entry, time);
+    quick_.item = item;
+    quick_.anyTime = entry.still.has_value();
+    quick_.timeBits = std::bit_cast<std::uint64_t>(time);
+    quick_.byCode = {};
+    quick_.byCode[PLIX_PARAM_RIGHT] = &pose.axes.x;
+    quick_.byCode[PLIX_PARAM_UP] = &pose.axes.y;
+    quick_.byCode[PLIX_PARAM_FORWARD] = &pose.axes.z;
+    quick_.byCode[PLIX_PARAM_W_POSITION] = &pose.position;
 }
 
 void StandinHost::findParameterObject(const void *item) {
@@ -84,6 +97,7 @@ void StandinHost::findParameterObject(const void *item) {
 
 void StandinHost::evaluatePose(const ObjectEntry &entry, double time) {
     const HostObject &object = entry.object;
+    quick_ = {}; // its answers may point into pose_
     pose_.position = object.position ? object.position(time) : geometry::Vec3{};
     pose_.axes = object.axes ? object.axes(time) : geometry::Axes{};
     poseObject_ = &entry;

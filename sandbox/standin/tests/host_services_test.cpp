@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -101,7 +102,7 @@ TEST_F(HostServices, ParticleSystemKeepsWhatSetParticleStoresWithinItsCount) {
 
     const float xyz[3] = {1.5f, -2.0f, 3.25f};
     const float a = 0.75f;
-    const unsigned char on = 1;
+    const unsigned char on[12] = {1};
     set(position, 1, xyz);
     set(age, 0, &a);
     set(enable, 1, &on);
@@ -173,6 +174,64 @@ TEST_F(HostServices, WithRecordingOffCallsAreCountedNotKept) {
     EXPECT_EQ(host.calls().count(CallKind::ItemParam), 3u);
     EXPECT_EQ(host.calls().rejectedCount(), 4u);
     EXPECT_EQ(host.particles().systemCount(), 2u);
+}
+
+// The modes play uses (positions dropped, buffers reused) against the
+// default, for the same calls: every age and enable is that of the particle's
+// last set, sets beyond the count or after clean-up are refused alike, and a
+// frame that shrinks or grows the count sees only its own particles.
+TEST(ParticleStoreModes, PlayModesKeepWhatEachSetStoresAndRefuseTheSame) {
+    struct Mode {
+        bool keepPositions, reuseBuffers;
+    };
+    const float xyz[3] = {4.0f, 5.0f, 6.0f};
+    const unsigned char on[12] = {1};
+    const auto play = [&](Mode mode) {
+        ParticleStore store;
+        store.markSets(false);
+        store.keepPositions(mode.keepPositions);
+        store.reuseBuffers(mode.reuseBuffers);
+        void *system = store.createSystem(0x1021, 0);
+        void *position = store.buffer(system, 0x1), *age = store.buffer(system, 0x20), *enable = store.buffer(system, 0x1000);
+        std::vector<std::string> seen;
+        std::vector<bool> accepted;
+        int flag = 0;
+        // As the entry sets: the system set last straight away, anything else through set.
+        const auto set = [&](void *buffer, int index, const void *data) {
+            return store.quickSet(buffer, index, data) || store.set(buffer, index, data, flag);
+        };
+        // Frames of 3, 2 and 4 particles, each after clean-up and init, every particle set.
+        for (int count : {3, 2, 4}) {
+            store.cleanup(system);
+            accepted.push_back(set(age, 0, xyz)); // after clean-up: refused
+            store.init(system, count);
+            for (int i = 0; i < count; ++i) {
+                const float a[3] = {static_cast<float>(10 * count + i), 0.0f, 0.0f}; // room for any buffer's value
+                accepted.push_back(set(position, i, xyz));
+                accepted.push_back(set(age, i, a));
+                accepted.push_back(set(enable, i, on));
+            }
+            accepted.push_back(set(age, count, xyz)); // beyond the count
+            accepted.push_back(set(position, count, xyz)); // beyond the count
+            accepted.push_back(set(position, 0, nullptr)); // no data
+            const ParticleSystemState *state = store.find(system);
+            std::string frame = std::to_string(state->count) + ":";
+            for (std::size_t i = 0; i < static_cast<std::size_t>(state->count); ++i)
+                frame += " " + std::to_string(state->ages.at(i)) + "/" + std::to_string(state->enabled.at(i));
+            seen.push_back(frame);
+            EXPECT_EQ(state->positions.size(), mode.keepPositions ? static_cast<std::size_t>(count) : 0u);
+            if (mode.keepPositions) {
+                EXPECT_EQ(state->positions.back(), (std::array<float, 3>{4.0f, 5.0f, 6.0f}));
+            }
+        }
+        return std::make_pair(seen, accepted);
+    };
+    const auto reference = play({true, false});
+    for (Mode mode : {Mode{false, false}, Mode{true, true}, Mode{false, true}}) {
+        const auto result = play(mode);
+        EXPECT_EQ(result.first, reference.first) << "positions kept " << mode.keepPositions << ", reused " << mode.reuseBuffers;
+        EXPECT_EQ(result.second, reference.second) << "positions kept " << mode.keepPositions << ", reused " << mode.reuseBuffers;
+    }
 }
 
 // The answers without recording (no lock, the last object and pose kept)

@@ -21,8 +21,9 @@ struct ParticleSystemState {
     int count = 0;         // particles since the last init; 0 after clean-up
     int initCalls = 0;
     int cleanupCalls = 0;
-    // One entry per particle, sized by init (zero-filled), emptied by clean-up.
-    std::vector<std::array<float, 3>> positions; // buffer flag 0x1
+    // One entry per particle, sized by init (zero-filled), emptied by clean-up
+    // (unless the store reuses buffers: see ParticleStore::reuseBuffers).
+    std::vector<std::array<float, 3>> positions; // buffer flag 0x1; empty unless the store keeps positions
     std::vector<float> ages;                      // buffer flag 0x20
     std::vector<std::uint8_t> enabled;            // buffer flag 0x1000
     // Whether each particle has been set in each buffer since init; kept
@@ -56,7 +57,7 @@ public:
         const auto i = static_cast<std::size_t>(index);
         switch (tag->flag) {
         case PLIX_BUFFER_POSITION:
-            std::memcpy(state.positions[i].data(), data, 12);
+            if (i < state.positions.size()) std::memcpy(state.positions[i].data(), data, 12); // only when kept
             if (i < state.positionSet.size()) state.positionSet[i] = 1; // marks only when sized by init
             break;
         case PLIX_BUFFER_AGE:
@@ -68,12 +69,47 @@ public:
             if (i < state.enableSet.size()) state.enableSet[i] = 1;
             break;
         }
+        if (!markSets_ && quick_.system != &state) keepQuickSets(state);
+        return true;
+    }
+    // What set does, for the buffers of the system set last while sets are
+    // not marked; false (and nothing stored) for anything else, which set
+    // then decides. The module publishes one system's particles in a row:
+    // these sets go straight to memory, without a search or a switch.
+    bool quickSet(const void *buffer, int index, const void *data) {
+        const auto i = static_cast<std::size_t>(static_cast<unsigned>(index)); // a negative index is past any count
+        if (data == nullptr || i >= quick_.count) return false;
+        if (buffer == quick_.age) {
+            std::memcpy(quick_.ages + i, data, 4);
+        } else if (buffer == quick_.enable) {
+            std::memcpy(quick_.enabled + i, data, 1);
+        } else if (buffer == quick_.position) {
+            if (quick_.positions != nullptr) std::memcpy(quick_.positions + i, data, 12);
+        } else {
+            return false;
+        }
         return true;
     }
 
     // Whether init sizes and set fills the systems' set marks (on at first):
     // three bytes a particle that only tests read.
-    void markSets(bool on) { markSets_ = on; }
+    void markSets(bool on) {
+        markSets_ = on;
+        quick_ = {};
+    }
+    // Whether init sizes and set fills the position buffers (on at first): a
+    // position set is checked as ever but its value is dropped when off, for
+    // a caller that reads the positions evaluate hands out instead.
+    void keepPositions(bool on) {
+        keepPositions_ = on;
+        quick_ = {};
+    }
+    // Off at first. When on, clean-up keeps the buffers and init only resizes
+    // them, without zeroing what a particle held before: for a caller whose
+    // module sets every particle after each init (a frame's publish does), so
+    // a frame does not clear memory that is rewritten anyway. A particle's
+    // values are those of its last set either way.
+    void reuseBuffers(bool on) { reuseBuffers_ = on; }
 
     // ---- what a test or the sandbox reads --------------------------------
     const ParticleSystemState *find(const void *system) const;
@@ -107,7 +143,23 @@ private:
     std::array<RecentBuffer, 3> recent_{};
     std::size_t nextRecent_ = 0;
     bool markSets_ = true;
+    bool keepPositions_ = true;
+    bool reuseBuffers_ = false;
     BufferTag *knownBuffer(const void *buffer);
+    // The buffers and memory of the system set last (see quickSet), forgotten
+    // whenever a system's buffers may move or its count change.
+    struct QuickSets {
+        const ParticleSystemState *system = nullptr;
+        const void *position = reinterpret_cast<const void *>(~std::uintptr_t{0}); // no handle's
+        const void *age = position;
+        const void *enable = position;
+        std::array<float, 3> *positions = nullptr; // null while positions are not kept
+        float *ages = nullptr;
+        std::uint8_t *enabled = nullptr;
+        std::size_t count = 0;
+    };
+    QuickSets quick_{};
+    void keepQuickSets(ParticleSystemState &state);
     // Each system's buffers (at most one per flag), so that handing out a
     // buffer takes the same time however many systems there are.
     std::unordered_map<const ParticleSystemState *, std::vector<BufferTag *>> buffersOfSystem_;

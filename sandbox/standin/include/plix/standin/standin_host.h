@@ -78,6 +78,18 @@ public:
         return pose_;
     }
 
+    // The answer kept for an item parameter call while recording is off, or
+    // null: the module asks the three axes and the position of one item and
+    // time in a row, many times a frame, so the answers of the object and
+    // pose asked last are kept by code and served without a branch on either.
+    const geometry::Vec3 *quickParameter(const void *item, int code, double time) const {
+        if (item != quick_.item || static_cast<unsigned>(code) >= quick_.byCode.size()) return nullptr;
+        if (!quick_.anyTime && quick_.timeBits != std::bit_cast<std::uint64_t>(time)) return nullptr;
+        return quick_.byCode[static_cast<unsigned>(code)];
+    }
+    // Keeps the answers for `item` at `time` (after a call answered without recording).
+    void keepQuickParameters(const void *item, const ObjectEntry &entry, double time);
+
     // ---- services -----------------------------------------------------------
     // A withheld service is answered with null by the global lookup.
     void withhold(Service service) { setOffered(service, false); }
@@ -111,6 +123,13 @@ private:
     const ObjectEntry *poseObject_ = nullptr;        // whose pose pose_ is; none after addObject
     std::uint64_t poseTimeBits_ = 0;
     Pose pose_{};
+    struct QuickParameters {
+        const void *item = reinterpret_cast<const void *>(~std::uintptr_t{0}); // no item's
+        bool anyTime = false;      // a still object's: the same at every time
+        std::uint64_t timeBits = 0;
+        std::array<const geometry::Vec3 *, PLIX_PARAM_W_POSITION + 1> byCode{}; // into a still pose or pose_
+    };
+    QuickParameters quick_{}; // forgotten by addObject and whenever pose_ changes
     std::array<bool, 5> offered_{true, true, true, true, true};
     std::array<void *, PLIX_OBJECT_INFO_SLOTS> objectInfoTable_{};
     std::array<void *, PLIX_ITEM_INFO_SLOTS> itemInfoTable_{};
