@@ -171,7 +171,8 @@ void hostMemory(benchmark::State &state, int points) {
         plix::geometry::FrameSparks sparks;
         effects.playFrame(firstFrame, sparks);
         const double played = heapBytes();
-        effects.playFrame(firstFrame + 1, sparks, true);
+        plix::geometry::FrameVelocities velocities;
+        effects.playFrame(firstFrame + 1, sparks, &velocities);
         const double measured = heapBytes();
         state.counters["module_B"] = (created - before) / points;
         state.counters["host_B"] = (played - created) / points;

@@ -64,7 +64,15 @@ std::array<double, 3> components(const Vec3 &v) { return {v.x, v.y, v.z}; }
 
 // What a parked spark is written with: nothing carried over from earlier frames.
 float cachedAge(const SparkSample &spark) { return spark.parked ? 0.0f : spark.age; }
-Vec3 cachedVelocity(const SparkSample &spark) { return spark.parked ? Vec3{} : spark.velocity; }
+// Of spark i of an effect whose velocities are `velocities` (none measured: empty).
+Vec3 cachedVelocity(const SparkSample &spark, const std::vector<Vec3> &velocities, std::size_t i) {
+    return spark.parked || i >= velocities.size() ? Vec3{} : velocities[i];
+}
+
+const std::vector<Vec3> &velocitiesOf(const FrameVelocities &velocities, std::size_t effect) {
+    static const std::vector<Vec3> none;
+    return effect < velocities.size() ? velocities[effect] : none;
+}
 
 class PlyCache : public ParticleCache {
 public:
@@ -75,9 +83,9 @@ public:
 
     // Each file is built here, then written by the writer's thread while the
     // caller plays the next frame.
-    void addFrame(int frame, double time, const FrameSparks &sparks) override {
+    void addFrame(int frame, double time, const FrameSparks &sparks, const FrameVelocities &velocities) override {
         for (std::size_t e = 0; e < sparks.size() && e < settings_.effects.size(); ++e) {
-            buildFrameFile(e, frame, time, sparks[e], buffer_);
+            buildFrameFile(e, frame, time, sparks[e], velocitiesOf(velocities, e), buffer_);
             writer_.write(plyCacheFile(settings_.outputFolder, settings_.effects, e, frame), buffer_,
                           {.replaceReadOnly = settings_.replaceReadOnly});
         }
@@ -111,7 +119,7 @@ private:
 
     // The whole file into `file`, whose memory serves from frame to frame.
     void buildFrameFile(std::size_t effect, int frame, double time, const std::vector<SparkSample> &sparks,
-                        std::string &file) const {
+                        const std::vector<Vec3> &velocities, std::string &file) const {
         std::size_t count = 0;
         for (const SparkSample &spark : sparks) count += written(spark, settings_.keepParked) ? 1 : 0;
         const std::size_t record = (floats() ? 6 * 4 : 6 * 8) + 4 + 4 + (settings_.keepParked ? 1 : 0);
@@ -122,18 +130,19 @@ private:
         std::memcpy(file.data(), head.data(), head.size());
         char *at = file.data() + head.size();
         if (floats())
-            putRecords<float>(at, sparks, settings_.keepParked);
+            putRecords<float>(at, sparks, velocities, settings_.keepParked);
         else
-            putRecords<double>(at, sparks, settings_.keepParked);
+            putRecords<double>(at, sparks, velocities, settings_.keepParked);
     }
 
     // The vertex records, positions and velocities as `Real`.
     template <class Real>
-    static void putRecords(char *at, const std::vector<SparkSample> &sparks, bool keepParked) {
+    static void putRecords(char *at, const std::vector<SparkSample> &sparks, const std::vector<Vec3> &velocities,
+                           bool keepParked) {
         for (std::size_t i = 0; i < sparks.size(); ++i) {
             const SparkSample &spark = sparks[i];
             if (!written(spark, keepParked)) continue;
-            const Vec3 velocity = cachedVelocity(spark);
+            const Vec3 velocity = cachedVelocity(spark, velocities, i);
             const double values[] = {spark.position.x, spark.position.y, spark.position.z,
                                      velocity.x,       velocity.y,       velocity.z};
             for (double v : values) at = putLittleEndian(at, static_cast<Real>(v));
@@ -154,7 +163,7 @@ public:
         file_.stream() << "frame,time,object,effect,id,x,y,z,vx,vy,vz,age" << (settings_.keepParked ? ",parked\n" : "\n");
     }
 
-    void addFrame(int frame, double time, const FrameSparks &sparks) override {
+    void addFrame(int frame, double time, const FrameSparks &sparks, const FrameVelocities &velocities) override {
         std::string rows;
         const std::string prefix = std::to_string(frame) + "," + exact(time) + ",";
         for (std::size_t e = 0; e < sparks.size() && e < settings_.effects.size(); ++e) {
@@ -166,7 +175,7 @@ public:
                 rows += effect;
                 rows += std::to_string(i);
                 for (double c : components(spark.position)) rows += "," + real(c);
-                for (double c : components(cachedVelocity(spark))) rows += "," + real(c);
+                for (double c : components(cachedVelocity(spark, velocitiesOf(velocities, e), i))) rows += "," + real(c);
                 rows += "," + exact(cachedAge(spark));
                 if (settings_.keepParked) rows += spark.parked ? ",1" : ",0";
                 rows += "\n";

@@ -33,6 +33,7 @@
 namespace plix::cache {
 
 using geometry::FrameSparks;
+using geometry::FrameVelocities;
 using geometry::SparkSample;
 using geometry::Vec3;
 
@@ -64,7 +65,8 @@ class ParticleCache {
 public:
     virtual ~ParticleCache() = default;
     // Throws std::runtime_error naming the file when it cannot be written.
-    virtual void addFrame(int frame, double time, const FrameSparks &sparks) = 0;
+    // `velocities`: spark for spark of `sparks`, or empty (every velocity zero).
+    virtual void addFrame(int frame, double time, const FrameSparks &sparks, const FrameVelocities &velocities) = 0;
     // Puts the cache in place; without it a cache file in progress is dropped.
     virtual void finish() = 0;
 };

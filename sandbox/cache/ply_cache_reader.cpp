@@ -131,7 +131,9 @@ PlyCacheFrame readPlyCacheFrame(const std::filesystem::path &file) {
         const char *record = data.data() + start + i * recordSize;
         geometry::SparkSample &spark = frame.sparks[i];
         spark.position = {valueAt(record, *x), valueAt(record, *y), valueAt(record, *z)};
-        if (vx && vy && vz) spark.velocity = {valueAt(record, *vx), valueAt(record, *vy), valueAt(record, *vz)};
+        if (vx && vy && vz)
+            spark.velocityNonFinite =
+                geometry::nonFinite(geometry::Vec3{valueAt(record, *vx), valueAt(record, *vy), valueAt(record, *vz)});
         if (age) spark.age = static_cast<float>(valueAt(record, *age));
         spark.parked = parked != nullptr && valueAt(record, *parked) != 0.0;
     }

@@ -13,7 +13,7 @@ CacheSink::CacheSink(cache::CacheSettings settings, long long frameCount)
                          plural(frameCount * static_cast<long long>(settings.effects.size()), "PLY file") + ")"),
       cache_(cache::makeParticleCache(std::move(settings))) {}
 
-void CacheSink::addFrame(const SinkFrame &frame) { cache_->addFrame(frame.frame, frame.time, frame.sparks); }
+void CacheSink::addFrame(const SinkFrame &frame) { cache_->addFrame(frame.frame, frame.time, frame.sparks, frame.velocities); }
 
 std::vector<std::string> CacheSink::finish() {
     cache_->finish();

@@ -16,6 +16,7 @@ struct SinkFrame {
     int frame = 0;
     double time = 0.0;
     const geometry::FrameSparks &sparks;
+    const geometry::FrameVelocities &velocities; // empty unless a sink wants them
     const std::vector<geometry::Vec3> &emitters; // empty unless a sink wants them
 };
 

@@ -236,13 +236,14 @@ void PlayRun::prepareOutputs() {
 }
 
 void PlayRun::playFrames() {
-    geometry::FrameSparks sparks; // its memory serves every frame
+    geometry::FrameSparks sparks; // its memory serves every frame, as that of the velocities
+    geometry::FrameVelocities velocities;
     std::vector<geometry::Vec3> emitters;
     for (long long f = range_.first; f <= range_.last; ++f) {
         if (reporter_.betweenFrames) reporter_.betweenFrames();
         const int frame = static_cast<int>(f);
         const auto before = Clock::now();
-        effects_->playFrame(frame, sparks, velocity_);
+        effects_->playFrame(frame, sparks, velocity_ ? &velocities : nullptr);
         PlayedFrame played{frame, effects_->timeOf(frame), 0, 0,
                            std::chrono::duration<double>(Clock::now() - before).count()};
         for (const auto &effect : sparks)
@@ -252,7 +253,7 @@ void PlayRun::playFrames() {
             }
         summary_.frames.push_back(played);
         if (emitters_) emitters = effects_->emitterPositions(frame);
-        const SinkFrame sinkFrame{frame, effects_->timeOf(frame), sparks, emitters};
+        const SinkFrame sinkFrame{frame, effects_->timeOf(frame), sparks, velocities, emitters};
         for (const std::unique_ptr<FrameSink> &sink : sinks_) sink->addFrame(sinkFrame);
         if (reporter_.progress) reporter_.progress(static_cast<long long>(summary_.frames.size()));
     }

@@ -132,14 +132,15 @@ SceneEffects::~SceneEffects() {
     for (const Effect &effect : effects_) handler_->destroy(effect.instance);
 }
 
-geometry::FrameSparks SceneEffects::playFrame(int frame, bool measureVelocity) {
+geometry::FrameSparks SceneEffects::playFrame(int frame) {
     geometry::FrameSparks frameSparks;
-    playFrame(frame, frameSparks, measureVelocity);
+    playFrame(frame, frameSparks);
     return frameSparks;
 }
 
-void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, bool measureVelocity) {
+void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, geometry::FrameVelocities *velocities) {
     frameSparks.resize(effects_.size());
+    if (velocities) velocities->resize(effects_.size());
     const double time = timeOf(frame);
     const double time1 = time + velocityProbeStep, time2 = time1 + velocityProbeStep;
     const ParabolaSlope slope(time, time1, time2);
@@ -147,11 +148,12 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, bool
     for (std::size_t e = 0; e < effects_.size(); ++e) {
         const Effect &effect = effects_[e];
         const auto count = static_cast<std::size_t>(std::max(effect.pointCount, 0));
-        if (measureVelocity) { // before the frame's own call, which the outputs then see as if alone
-            oneStepLater_.resize(count);
+        std::vector<geometry::Vec3> *oneStepLater = velocities ? &(*velocities)[e] : nullptr;
+        if (oneStepLater) { // before the frame's own call, which the outputs then see as if alone
+            oneStepLater->resize(count);
             twoStepsLater_.resize(count);
             handler_->newTime(effect.instance, frame, time1);
-            handler_->evaluateInto(effect.instance, effect.pointCount, oneStepLater_.data());
+            handler_->evaluateInto(effect.instance, effect.pointCount, oneStepLater->data());
             handler_->newTime(effect.instance, frame, time2);
             handler_->evaluateInto(effect.instance, effect.pointCount, twoStepsLater_.data());
         }
@@ -170,9 +172,12 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, bool
             spark.position = {access.newPos[0], access.newPos[1], access.newPos[2]};
             spark.parked = spark.position == effect.parking;
             spark.age = i < aged ? system->ages[i] : 0.0f;
-            spark.velocity = measureVelocity && !spark.parked
-                                 ? slope.at(spark.position, oneStepLater_[i], twoStepsLater_[i])
-                                 : geometry::Vec3{};
+            spark.velocityNonFinite = false;
+            if (oneStepLater) {
+                geometry::Vec3 &velocity = (*oneStepLater)[i]; // the position one step later, until here
+                velocity = spark.parked ? geometry::Vec3{} : slope.at(spark.position, velocity, twoStepsLater_[i]);
+                spark.velocityNonFinite = geometry::nonFinite(velocity);
+            }
         }
     }
 }

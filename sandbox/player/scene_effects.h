@@ -39,11 +39,11 @@ public:
     // One frame as the host plays it: for each effect in scene order, new-time
     // with the frame and its time, then evaluate once per point. Returns each
     // spark's position, published age and whether it is parked.
-    // With `measureVelocity`, also each spark's velocity, through the
+    geometry::FrameSparks playFrame(int frame);
+    // The same into `sparks`, whose memory is kept from frame to frame. With
+    // `velocities`, also each spark's velocity into them, through the
     // module's entries alone (see velocityProbeStep in scene_effects.cpp).
-    geometry::FrameSparks playFrame(int frame, bool measureVelocity = false);
-    // The same into `sparks`, whose memory is kept from frame to frame.
-    void playFrame(int frame, geometry::FrameSparks &sparks, bool measureVelocity = false);
+    void playFrame(int frame, geometry::FrameSparks &sparks, geometry::FrameVelocities *velocities = nullptr);
     double timeOf(int frame) const { return frame / scene_.fps; }
 
     // Positions of the objects that carry effects, at a frame.
@@ -68,9 +68,10 @@ private:
     std::unique_ptr<standin::HandlerServer> handler_;
     std::unique_ptr<standin::InterfaceServer> interface_;
     std::vector<Effect> effects_;
-    // What evaluate handed out at the two later probe times, kept from frame
-    // to frame (the frame's own positions go straight into its sparks).
-    std::vector<geometry::Vec3> oneStepLater_, twoStepsLater_;
+    // What evaluate handed out at the later probe time, kept from frame to
+    // frame (the earlier one goes into the velocities, which are then formed
+    // in place; the frame's own positions go straight into its sparks).
+    std::vector<geometry::Vec3> twoStepsLater_;
 };
 
 } // namespace plix::sandbox

@@ -26,25 +26,32 @@ struct Axes {
     friend bool operator==(const Axes &, const Axes &) = default;
 };
 
-// One spark in one frame.
+// One spark in one frame: 32 bytes, written for every spark of every frame.
+// Its velocity, measured only for the cache, is kept apart (FrameVelocities).
 struct SparkSample {
     Vec3 position{};     // as the effect's evaluate entry handed it out
-    Vec3 velocity{};     // scene units per second, measured by the host; zero when parked or not measured
     float age = 0.0f;    // the value published in the particle age buffer
     bool parked = false; // at the parking position: not in flight this frame
+    bool velocityNonFinite = false; // its measured velocity is not a finite number (false when not measured)
 };
+
+static_assert(sizeof(SparkSample) == 32, "a spark's record stays small: play writes one a spark a frame");
+
+inline bool nonFinite(const Vec3 &v) {
+    const double sum = 0.0 * v.x + 0.0 * v.y + 0.0 * v.z; // see nonFinite(SparkSample)
+    return sum != sum;
+}
 
 // A spark in flight whose position, age or velocity is not a finite number
 // (from extreme settings): counted apart, never drawn or cached.
 inline bool nonFinite(const SparkSample &spark) {
     if (spark.parked) return false;
     // 0 * v is 0 for a finite v and NaN for an infinite or NaN one, so the sum
-    // is NaN exactly when a value is not finite: one test for all seven,
+    // is NaN exactly when a value is not finite: one test for all four,
     // without a branch (this runs for every spark of every frame).
     const double sum = 0.0 * spark.position.x + 0.0 * spark.position.y + 0.0 * spark.position.z +
-                       0.0 * spark.velocity.x + 0.0 * spark.velocity.y + 0.0 * spark.velocity.z +
                        0.0 * static_cast<double>(spark.age);
-    return sum != sum;
+    return (sum != sum) | spark.velocityNonFinite;
 }
 
 // In flight with finite values: what the cache and the preview show.
@@ -52,5 +59,8 @@ inline bool shownInFlight(const SparkSample &spark) { return !spark.parked && !n
 
 // The sparks of every effect in one frame, effects in scene order.
 using FrameSparks = std::vector<std::vector<SparkSample>>;
+// Their velocities, spark for spark (scene units per second, measured by the
+// host; zero when parked), when a frame is asked for them.
+using FrameVelocities = std::vector<std::vector<Vec3>>;
 
 } // namespace plix::geometry
