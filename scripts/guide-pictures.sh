@@ -19,6 +19,10 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 frame=45
+# Runs a command quietly; on failure says which and shows what it printed.
+quiet() {
+  "$@" >"$work/last.log" 2>&1 || { echo "guide-pictures: failed: $*" >&2; cat "$work/last.log" >&2; exit 1; }
+}
 points=$((600 / scale)) rate=$((300 / scale))
 
 # The guide's scene: one still emitter at the origin whose sparks leave in a
@@ -42,15 +46,15 @@ variant() {
   shift
   local sets=()
   for s in "$@"; do sets+=(--set "$s"); done
-  "$sandbox" panel "$work/base.scene" "${sets[@]}" --save "$work/$name.scene" >/dev/null 2>&1
+  quiet "$sandbox" panel "$work/base.scene" "${sets[@]}" --save "$work/$name.scene"
 }
 
 # picture NAME FRAMED_AS [FRAME]: frame FRAME of the variant as a picture
 # (contact sheet of one cell) framed as the variant FRAMED_AS frames itself.
 picture() {
   local name=$1 framed=$2 at=${3:-$frame}
-  "$sandbox" play "$work/$name.scene" --frames "$at-$at" --out "$work/play-$name" --preview png --no-progress \
-    --force --view-from "$work/$framed.scene" --json "$work/$name.json" >/dev/null 2>&1
+  quiet "$sandbox" play "$work/$name.scene" --frames "$at-$at" --out "$work/play-$name" --preview png --no-progress \
+    --force --view-from "$work/$framed.scene" --json "$work/$name.json"
   inFlight "$name" "$work/$name.json"
   cp "$work/play-$name/preview_$(printf %06d "$at")-$(printf %06d "$at").png" "$out/$name.png"
 }
@@ -78,7 +82,7 @@ printf '%s\n' 1 0 >"$out/recy.strip"
 
 # The count over time: a whole play's counts.png.
 chart() { # NAME SCENE_FILE
-  "$sandbox" play "$2" --out "$work/chart-$1" --preview png --no-progress --force >/dev/null 2>&1
+  quiet "$sandbox" play "$2" --out "$work/chart-$1" --preview png --no-progress --force
   cp "$work/chart-$1/counts.png" "$out/$1-counts.png"
 }
 for value in 1 0; do chart "recy-$value" "$work/recy-$value.scene"; done
@@ -87,15 +91,15 @@ for value in 1 0; do chart "recy-$value" "$work/recy-$value.scene"; done
 for trap in "$root"/examples/traps/*.scene; do
   name=$(basename "$trap" .scene)
   chart "trap-$name" "$trap"
-  "$sandbox" play "$trap" --out "$work/trap-$name" --preview png --no-progress --force --json "$work/trap-$name.json" \
-    >/dev/null 2>&1
+  quiet "$sandbox" play "$trap" --out "$work/trap-$name" --preview png --no-progress --force \
+    --json "$work/trap-$name.json"
   cp "$work/trap-$name/preview.png" "$out/trap-$name.png"
 done
 
 # Where parked sparks go: the first lines of a cache that keeps them.
 variant avoid "avoi=0,-5,0"
-"$sandbox" play "$work/avoid.scene" --frames 10-10 --out "$work/avoid" --cache csv --keep-parked --preview none \
-  --no-progress --force >/dev/null 2>&1
+quiet "$sandbox" play "$work/avoid.scene" --frames 10-10 --out "$work/avoid" --cache csv --keep-parked --preview none \
+  --no-progress --force
 csv="$work/avoid/cache_000010-000010.csv"
 { head -3 "$csv"; grep ',1$' "$csv" | head -3; } >"$out/parked.csv"
 echo "guide-pictures: pictures of $(ls "$out"/*.png | wc -l | tr -d ' ') kinds in $out"

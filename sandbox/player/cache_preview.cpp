@@ -118,9 +118,7 @@ CachePreviewResult drawPreviewFromCache(const CachePreviewRequest &request,
         const int frame = static_cast<int>(f);
         for (std::size_t e = 0; e < effects.size(); ++e) {
             sparks[e] = cache::readPlyCacheFrame(cache::plyCacheFile(request.out, effects, e, frame)).sparks;
-            long long inFlight = 0;
-            for (const geometry::SparkSample &spark : sparks[e]) inFlight += geometry::shownInFlight(spark) ? 1 : 0;
-            counts[e].counts.push_back(inFlight);
+            counts[e].counts.push_back(geometry::inFlightCount(sparks[e]));
         }
         recorder.addFrame(frame, sparks, emittersAt(scene, frame));
         if (progress) progress(f - range.first + 1, range.count());

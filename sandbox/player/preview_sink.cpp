@@ -14,11 +14,8 @@ PreviewSink::PreviewSink(const FrameRange &range, double fps, const SceneFraming
 
 void PreviewSink::addFrame(const SinkFrame &frame) {
     recorder_.addFrame(frame.frame, frame.sparks, frame.emitters);
-    for (std::size_t e = 0; e < frame.sparks.size() && e < counts_.size(); ++e) {
-        long long inFlight = 0;
-        for (const geometry::SparkSample &spark : frame.sparks[e]) inFlight += geometry::shownInFlight(spark) ? 1 : 0;
-        counts_[e].counts.push_back(inFlight);
-    }
+    for (std::size_t e = 0; e < frame.sparks.size() && e < counts_.size(); ++e)
+        counts_[e].counts.push_back(geometry::inFlightCount(frame.sparks[e]));
 }
 
 std::string PreviewSink::samplingNote() const {

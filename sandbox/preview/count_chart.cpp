@@ -7,16 +7,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "preview/age_colours.h"
+
 namespace plix::preview {
 namespace {
 
 struct ImageDeleter {
     void operator()(gdImagePtr image) const { gdImageDestroy(image); }
 };
-
-// Line colours of the effects, from the sparks' own palette and the emitter's.
-constexpr int lineColours[][3] = {{255, 200, 60}, {120, 200, 255}, {255, 120, 30}, {255, 255, 230}, {200, 60, 40},
-                                  {150, 230, 150}};
 
 // 1, 2 or 5 times a power of ten, at least `value`.
 long long niceCeiling(long long value) {
@@ -90,7 +88,7 @@ std::string countChartPng(int firstFrame, const std::vector<CountSeries> &series
     // its frames, joined column to column, so a million frames draw as well.
     int legendX = left + textWidth("sparks in flight") + 24;
     for (std::size_t e = 0; e < series.size(); ++e) {
-        const auto &rgb = lineColours[e % std::size(lineColours)];
+        const Rgb &rgb = effectColours[e % effectColours.size()];
         const int colour = gdImageColorAllocate(image, rgb[0], rgb[1], rgb[2]);
         const std::vector<long long> &counts = series[e].counts;
         int lastX = -1, lastY = 0;

@@ -36,7 +36,7 @@ Image newImage(int width, int height) {
 struct Palette {
     int background, grid, path, emitter, label;
     int ramp[rampSize];
-    int effect[6]; // the effects' colours, as the count chart draws them
+    int effect[effectColours.size()]; // the effects' colours, as the count chart draws them
 
     // The effects' colours only for the contact sheet: the GIF's palette
     // stays as it was.
@@ -50,10 +50,9 @@ struct Palette {
             const Rgb c = ageColour(static_cast<double>(i) / (rampSize - 1));
             ramp[i] = gdImageColorAllocate(image, c[0], c[1], c[2]);
         }
-        const int colours[6][3] = {{255, 200, 60}, {120, 200, 255}, {255, 120, 30}, {255, 255, 230}, {200, 60, 40},
-                                   {150, 230, 150}};
-        for (int e = 0; e < 6; ++e)
-            effect[e] = withEffects ? gdImageColorAllocate(image, colours[e][0], colours[e][1], colours[e][2]) : label;
+        for (std::size_t e = 0; e < effectColours.size(); ++e)
+            effect[e] = withEffects ? gdImageColorAllocate(image, effectColours[e][0], effectColours[e][1], effectColours[e][2])
+                                    : label;
     }
     int forAge(float age) const {
         const double a = age >= 0.0f ? (age <= 1.0f ? age : 1.0) : 0.0;

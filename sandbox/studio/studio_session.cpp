@@ -20,11 +20,7 @@ constexpr long long countedFrames = 600;
 
 std::vector<long long> inFlightPerEffect(const geometry::FrameSparks &sparks) {
     std::vector<long long> counts;
-    for (const auto &effect : sparks) {
-        long long n = 0;
-        for (const geometry::SparkSample &spark : effect) n += geometry::shownInFlight(spark) ? 1 : 0;
-        counts.push_back(n);
-    }
+    for (const auto &effect : sparks) counts.push_back(geometry::inFlightCount(effect));
     return counts;
 }
 

@@ -63,4 +63,11 @@ using FrameSparks = std::vector<std::vector<SparkSample>>;
 // host; zero when parked), when a frame is asked for them.
 using FrameVelocities = std::vector<std::vector<Vec3>>;
 
+// How many of an effect's sparks are shown in flight.
+inline long long inFlightCount(const std::vector<SparkSample> &sparks) {
+    long long n = 0;
+    for (const SparkSample &spark : sparks) n += shownInFlight(spark) ? 1 : 0;
+    return n;
+}
+
 } // namespace plix::geometry
