@@ -101,5 +101,6 @@ variant avoid "avoi=0,-5,0"
 quiet "$sandbox" play "$work/avoid.scene" --frames 10-10 --out "$work/avoid" --cache csv --keep-parked --preview none \
   --no-progress --force
 csv="$work/avoid/cache_000010-000010.csv"
-{ head -3 "$csv"; grep ',1$' "$csv" | head -3; } >"$out/parked.csv"
+# (grep -m, not a pipe into head: head's early exit would end grep by SIGPIPE.)
+{ sed -n 1,3p "$csv"; grep -m 3 ',1$' "$csv"; } >"$out/parked.csv"
 echo "guide-pictures: pictures of $(ls "$out"/*.png | wc -l | tr -d ' ') kinds in $out"

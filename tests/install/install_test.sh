@@ -30,6 +30,7 @@ if [[ "$deb" == deb ]]; then
   package=$(ls "$work"/deb/plix-sandbox_*.deb)
   dpkg-deb -x "$package" "$work/root"
   plays_from "$work/root" "$work/root/usr/bin" "$work/root/usr/share"
-  dpkg-deb -f "$package" Depends | grep -q libgd3 || fail "$package: its Depends do not name libgd3"
+  depends=$(dpkg-deb -f "$package" Depends)
+  [[ "$depends" == *libgd3* ]] || fail "$package: its Depends do not name libgd3: $depends"
   echo "install test: $(basename "$package") unpacked plays the default scene"
 fi
