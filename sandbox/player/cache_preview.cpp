@@ -9,6 +9,8 @@
 #include "player/output_folder.h"
 #include "player/output_names.h"
 #include "player/sandbox_error.h"
+#include "player/scene_effects.h"
+#include "player/scene_framing.h"
 #include "preview/count_chart.h"
 #include "preview/preview_recorder.h"
 #include "scene/scene_reader.h"
@@ -24,14 +26,6 @@ std::vector<cache::CachedEffect> effectsOf(const scene::Scene &scene) {
         for (std::size_t block = 0; block < object.effects.size(); ++block)
             effects.push_back({object.name, static_cast<int>(block) + 1});
     return effects;
-}
-
-// Emitter positions at a frame, as the player gives them: objects with effects.
-std::vector<geometry::Vec3> emittersAt(const scene::Scene &scene, int frame) {
-    std::vector<geometry::Vec3> positions;
-    for (const scene::SceneObject &object : scene.objects)
-        if (!object.effects.empty()) positions.push_back(object.positionAt(frame / scene.fps, scene.fps));
-    return positions;
 }
 
 // "30-59, 75" of the frames in `missing` (ascending).
@@ -104,12 +98,7 @@ CachePreviewResult drawPreviewFromCache(const CachePreviewRequest &request,
         view.fit.include({box[0], box[1]});
         view.fit.include({box[2], box[3]});
     }
-    const long long pathPoints = std::min<long long>(range.count(), 2000);
-    for (long long i = 0; i < pathPoints; ++i) {
-        const std::vector<geometry::Vec3> at = emittersAt(scene, spreadFrame(range.first, range.last, i, pathPoints));
-        if (view.paths.size() < at.size()) view.paths.resize(at.size());
-        for (std::size_t e = 0; e < at.size(); ++e) view.paths[e].push_back(at[e]);
-    }
+    view.paths = emitterPaths(scene);
 
     const bool withGif = request.preview == PreviewKind::gif || request.preview == PreviewKind::both;
     preview::PreviewRecorder recorder(range.first, range.last, scene.fps, std::move(view), withGif);
@@ -120,7 +109,7 @@ CachePreviewResult drawPreviewFromCache(const CachePreviewRequest &request,
             sparks[e] = cache::readPlyCacheFrame(cache::plyCacheFile(request.out, effects, e, frame)).sparks;
             counts[e].counts.push_back(geometry::inFlightCount(sparks[e]));
         }
-        recorder.addFrame(frame, sparks, emittersAt(scene, frame));
+        recorder.addFrame(frame, sparks, emitterPositionsAt(scene, frame));
         if (progress) progress(f - range.first + 1, range.count());
     }
 

@@ -182,10 +182,10 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, geom
     }
 }
 
-std::vector<geometry::Vec3> SceneEffects::emitterPositions(int frame) const {
+std::vector<geometry::Vec3> emitterPositionsAt(const scene::Scene &scene, int frame) {
     std::vector<geometry::Vec3> positions;
-    for (const scene::SceneObject &object : scene_.objects)
-        if (!object.effects.empty()) positions.push_back(object.positionAt(timeOf(frame), scene_.fps));
+    for (const scene::SceneObject &object : scene.objects)
+        if (!object.effects.empty()) positions.push_back(object.positionAt(frame / scene.fps, scene.fps));
     return positions;
 }
 

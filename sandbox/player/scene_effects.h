@@ -15,6 +15,10 @@
 
 namespace plix::sandbox {
 
+// Positions of the scene's objects that carry effects, at a frame (at
+// frame / fps seconds): where the emitters stand, without the module.
+std::vector<geometry::Vec3> emitterPositionsAt(const scene::Scene &scene, int frame);
+
 class SceneEffects {
 public:
     struct Effect {
@@ -47,7 +51,7 @@ public:
     double timeOf(int frame) const { return frame / scene_.fps; }
 
     // Positions of the objects that carry effects, at a frame.
-    std::vector<geometry::Vec3> emitterPositions(int frame) const;
+    std::vector<geometry::Vec3> emitterPositions(int frame) const { return emitterPositionsAt(scene_, frame); }
 
     // The lines the save entry writes for one effect.
     std::vector<std::string> savedBlock(std::size_t effect);

@@ -10,22 +10,27 @@ std::array<double, 4> SceneFraming::box() const {
     return {fit.low()[0], fit.low()[1], fit.high()[0], fit.high()[1]};
 }
 
+std::vector<std::vector<geometry::Vec3>> emitterPaths(const scene::Scene &scene) {
+    std::vector<std::vector<geometry::Vec3>> paths;
+    const long long frames = static_cast<long long>(scene.lastFrame) - scene.firstFrame + 1;
+    const long long pathPoints = std::min<long long>(frames, 2000);
+    for (long long i = 0; i < pathPoints; ++i) {
+        const std::vector<geometry::Vec3> at =
+            emitterPositionsAt(scene, spreadFrame(scene.firstFrame, scene.lastFrame, i, pathPoints));
+        if (paths.size() < at.size()) paths.resize(at.size());
+        for (std::size_t e = 0; e < at.size(); ++e) paths[e].push_back(at[e]);
+    }
+    return paths;
+}
+
 SceneFraming frameScene(SceneEffects &effects, int sampleFrames,
                         const std::function<void(long long done, long long total)> &sampled) {
     SceneFraming framing;
     const scene::Scene &scene = effects.scene();
     const long long frames = static_cast<long long>(scene.lastFrame) - scene.firstFrame + 1;
-    // Paths: every frame, or 2,000 spread over a longer scene.
-    const long long pathPoints = std::min<long long>(frames, 2000);
-    for (long long i = 0; i < pathPoints; ++i) {
-        const std::vector<geometry::Vec3> at =
-            effects.emitterPositions(spreadFrame(scene.firstFrame, scene.lastFrame, i, pathPoints));
-        if (framing.paths.size() < at.size()) framing.paths.resize(at.size());
-        for (std::size_t e = 0; e < at.size(); ++e) {
-            framing.paths[e].push_back(at[e]);
-            framing.fit.include(preview::projectToView(at[e]));
-        }
-    }
+    framing.paths = emitterPaths(scene);
+    for (const auto &path : framing.paths)
+        for (const geometry::Vec3 &point : path) framing.fit.include(preview::projectToView(point));
     const long long samples = std::min<long long>(frames, std::max(sampleFrames, 1));
     geometry::FrameSparks sparks; // its memory serves every sample
     for (long long i = 0; i < samples; ++i) {

@@ -19,6 +19,10 @@ struct SceneFraming {
     std::array<double, 4> box() const;
 };
 
+// Each emitter's path over the scene's frames: every frame, or 2,000 spread
+// over a longer scene.
+std::vector<std::vector<geometry::Vec3>> emitterPaths(const scene::Scene &scene);
+
 // Plays up to `sampleFrames` frames spread evenly over the scene's range
 // (positions depend only on the frame, never on the frames played before).
 // `sampled`, if given, is told after each sample: how many of how many.
