@@ -28,43 +28,55 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-async function measure(browser, name, args, frames) {
+async function measure(browser, name, args, frames, drawing) {
   const studio = await StudioProcess.start(args);
   try {
+    if (drawing) studio.url += `&draw=${drawing}`;
     const { page } = await openStudio(browser.context, studio);
     await page.evaluate((f) => window.studio.showFrame(f), frames[0]); // warm up: first upload, shader compile
     const runs = [];
-    for (const frame of frames) runs.push(await page.evaluate((f) => window.studio.showFrame(f), frame));
-    const sparks = await page.evaluate(() => window.studio.state.sparksInFlight);
+    for (const frame of frames)
+      runs.push(await page.evaluate(async (f) => {
+        const started = performance.now();
+        const timings = await window.studio.showFrame(f);
+        // On screen: the browser has composited a frame since the drawing.
+        await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+        return { ...timings, onScreenMs: performance.now() - started };
+      }, frame));
+    const { sparksInFlight: sparks, drawing: drawn } = await page.evaluate(() => window.studio.state);
     await page.close();
-    return {
-      name, sparks, frames: frames.length,
-      requestToDrawnMs: median(runs.map((r) => r.requestToDrawnMs)),
-      slowestMs: Math.max(...runs.map((r) => r.requestToDrawnMs)),
-      moduleMs: median(runs.map((r) => r.moduleMs)),
-      drawMs: median(runs.map((r) => r.drawMs)),
-    };
+    const step = (key) => median(runs.map((r) => r[key]));
+    const out = { name: `${name} (${drawn})`, sparks, frames: frames.length, slowestMs: Math.max(...runs.map((r) => r.requestToDrawnMs)) };
+    for (const key of ['requestToDrawnMs', 'onScreenMs', 'moduleMs', 'encodeMs', 'fetchMs', 'decodeMs', 'drawMs']) out[key] = step(key);
+    return out;
   } finally {
     await studio.stop();
   }
 }
 
+// PLIX_STUDIO_DRAWING=points|splat picks who draws the sparks (default: as the page picks).
+const drawing = process.env.PLIX_STUDIO_DRAWING;
 const folder = tempFolder('studio-bench');
 const browser = await launchBrowser();
 try {
   const results = [];
   const steps = (from, count) => Array.from({ length: count }, (_, i) => from + i);
-  results.push(await measure(browser, 'built-in scene, 3,000 points', [], steps(40, 20)));
+  results.push(await measure(browser, 'built-in scene, 3,000 points', [], steps(40, 20), drawing));
   for (const [points, count] of [[100000, 15], [1000000, 8]]) {
     const scene = path.join(folder, `cloud-${points}.scene`);
     fs.writeFileSync(scene, cloudScene(points));
-    results.push(await measure(browser, `one object, ${points.toLocaleString('en')} points`, [scene], steps(42, count)));
+    results.push(await measure(browser, `${points.toLocaleString('en')} points`, [scene], steps(42, count), drawing));
   }
-  console.log('scene                          sparks drawn  request to drawn (median, slowest)  module  draw');
+  // fetch: from the request to the whole answer received (the module's and
+  // the encoding's time included); decode: the answer read into arrays;
+  // draw: the sparks drawn and the view rendered, up to the GPU done.
+  // on screen: up to the second animation frame after the drawing (so at
+  // least one frame composited since), a bound from above.
+  console.log('scene                          sparks drawn  request to drawn (median, slowest)  on screen   module    encode     fetch    decode      draw');
+  const ms = (v) => `${v.toFixed(1).padStart(6)} ms`;
   for (const r of results)
     console.log(`${r.name.padEnd(30)} ${String(r.sparks).padStart(12)}  ${r.requestToDrawnMs.toFixed(1).padStart(10)} ms ` +
-                `${r.slowestMs.toFixed(1).padStart(9)} ms ${''.padStart(11)} ${r.moduleMs.toFixed(1).padStart(6)} ms ` +
-                `${r.drawMs.toFixed(1).padStart(6)} ms`);
+                `${r.slowestMs.toFixed(1).padStart(9)} ms   ${[r.onScreenMs, r.moduleMs, r.encodeMs, r.fetchMs, r.decodeMs, r.drawMs].map(ms).join(' ')}`);
 } finally {
   await browser.close();
   fs.rmSync(folder, { recursive: true, force: true });

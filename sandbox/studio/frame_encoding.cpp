@@ -1,7 +1,9 @@
 #include "studio/frame_encoding.h"
 #include "text/number_text.h"
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,7 +14,8 @@
 namespace plix::studio {
 namespace {
 
-constexpr std::uint32_t formatVersion = 1;
+constexpr std::uint32_t formatVersion = 2;
+constexpr std::size_t headerSize = 40;
 
 template <class Unsigned>
 void appendLittleEndian(std::string &out, Unsigned bits) {
@@ -34,38 +37,47 @@ void appendNumber(std::string &out, Number value) {
 
 std::string frameBinary(const EncodedFrame &frame) {
     static_assert(std::endian::native == std::endian::little, "the arrays are copied as they lie in memory");
+    const auto started = std::chrono::steady_clock::now();
     const geometry::FrameSparks &sparks = *frame.sparks;
-    std::size_t size = 32;
-    for (const auto &effect : sparks) size += 8 + effect.size() * 16 + (effect.size() + 3) / 4 * 4;
+    std::size_t most = headerSize;
+    for (const auto &effect : sparks) most += 8 + effect.size() * 14 + 3;
     std::string out;
-    out.reserve(size);
+    out.reserve(most);
     out += "PLXF";
     appendU32(out, formatVersion);
     appendU32(out, static_cast<std::uint32_t>(frame.frame));
     appendU32(out, static_cast<std::uint32_t>(sparks.size()));
     appendF64(out, frame.time);
     appendF64(out, frame.moduleMilliseconds);
+    appendF64(out, 0.0); // the encoding's time, filled in at the end
     for (const auto &effect : sparks) {
         const std::size_t n = effect.size();
-        std::uint32_t inFlight = 0;
-        for (const geometry::SparkSample &spark : effect) inFlight += spark.parked ? 0 : 1;
-        appendU32(out, static_cast<std::uint32_t>(n));
-        appendU32(out, inFlight);
-        // The three arrays in one go: 12 + 4 bytes a spark, then the flags padded to 4 bytes.
-        std::size_t at = out.size();
-        out.resize(at + n * 16 + (n + 3) / 4 * 4, '\0');
-        char *positions = out.data() + at;
+        const std::size_t at = out.size();
+        // Room for every spark; the ages go after the most positions there
+        // can be, and move down once the sparks shown are counted.
+        out.resize(at + 8 + n * 14);
+        char *positions = out.data() + at + 8;
         char *ages = positions + n * 12;
-        char *parked = ages + n * 4;
-        for (std::size_t i = 0; i < n; ++i) {
-            const geometry::SparkSample &spark = effect[i];
+        std::size_t shown = 0;
+        for (const geometry::SparkSample &spark : effect) {
+            if (!geometry::shownInFlight(spark)) continue;
             const float xyz[3] = {static_cast<float>(spark.position.x), static_cast<float>(spark.position.y),
                                   static_cast<float>(spark.position.z)};
-            std::memcpy(positions + i * 12, xyz, 12);
-            std::memcpy(ages + i * 4, &spark.age, 4);
-            parked[i] = spark.parked ? 1 : 0;
+            std::memcpy(positions + shown * 12, xyz, 12);
+            const float age = std::clamp(spark.age, 0.0f, 1.0f);
+            const auto steps = static_cast<std::uint16_t>(age * 65535.0f + 0.5f);
+            std::memcpy(ages + shown * 2, &steps, 2);
+            ++shown;
         }
+        std::memmove(positions + shown * 12, ages, shown * 2);
+        const std::uint32_t counts[2] = {static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(shown)};
+        std::memcpy(out.data() + at, counts, 8);
+        out.resize(at + 8 + shown * 14);
+        out.resize(out.size() + (4 - out.size() % 4) % 4, '\0');
     }
+    const double milliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::memcpy(out.data() + 32, &milliseconds, 8);
     return out;
 }
 

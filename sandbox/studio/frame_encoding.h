@@ -1,15 +1,20 @@
 // A frame's sparks as the studio sends them.
 //
-// Binary (GET /api/frame/F), little-endian, every array 4-byte aligned:
+// Binary (GET /api/frame/F), little-endian, every array 4-byte aligned. It
+// carries only what the page draws: the sparks shown in flight (not parked,
+// every value a finite number), positions as float32, ages in 16 bits.
 //   offset 0   "PLXF"
-//          4   uint32  format version, 1
+//          4   uint32  format version, 2
 //          8   int32   frame
 //         12   uint32  effect count E
 //         16   float64 time in seconds
 //         24   float64 milliseconds the module took for the frame
-//         32   E times: uint32 spark count n, uint32 sparks in flight,
-//              float32 x y z of each spark (3n), float32 published age (n),
-//              uint8 parked 0/1 (n), zero bytes up to a multiple of 4.
+//         32   float64 milliseconds the encoding took
+//         40   E times: uint32 spark count n, uint32 sparks shown m,
+//              float32 x y z of each spark shown, in spark order (3m),
+//              uint16 the age of each, clamped to 0..1 in steps of 1/65535
+//              (m), zero bytes up to a multiple of 4. A position too large
+//              for a float32 is sent as an infinity.
 // JSON (?format=json): {"frame": F, "time": T, "effects": [{"object": NAME,
 //   "effect": K, "sparks": [[x, y, z, age, parked], ...]}, ...]}, numbers in
 //   the shortest text that reads back exactly (positions as the doubles the
@@ -34,6 +39,7 @@ struct EncodedFrame {
     const std::vector<StudioEffect> *effects = nullptr; // names for the JSON form
 };
 
+// Encodes straight from the sparks, timing itself (the encoding's milliseconds).
 std::string frameBinary(const EncodedFrame &frame);
 std::string frameJson(const EncodedFrame &frame);
 

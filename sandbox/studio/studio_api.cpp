@@ -181,20 +181,19 @@ ApiResponse StudioApi::countsResponse() const {
 
 ApiResponse StudioApi::frameResponse(int frame, const std::string &format) const {
     if (format != "binary" && format != "json") return errorResponse(400, "format is binary (the default) or json");
-    struct Computed {
-        geometry::FrameSparks sparks;
-        double milliseconds = 0.0;
-    };
-    const Computed computed = moduleThread_.call([this, frame] {
-        const auto started = std::chrono::steady_clock::now();
-        Computed out{model_.frame(frame), 0.0};
-        out.milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-        return out;
-    });
-    // The time the module was given with the frame.
-    const EncodedFrame encoded{frame, frame / scene_.fps, computed.milliseconds, &computed.sparks, &scene_.effects};
-    if (format == "json") return {200, "application/json", frameJson(encoded), {}};
-    return {200, "application/octet-stream", frameBinary(encoded), {}};
+    const double time = frame / scene_.fps; // the time the module was given with the frame
+    if (format == "binary") // encoded on the module thread, straight from the model's buffer
+        return moduleThread_.call([this, frame, time] {
+            const auto started = std::chrono::steady_clock::now();
+            const geometry::FrameSparks &sparks = model_.frame(frame);
+            const double milliseconds =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            return ApiResponse{200, "application/octet-stream",
+                               frameBinary({frame, time, milliseconds, &sparks, &scene_.effects}), {}};
+        });
+    // The exact text takes long for many sparks: written off the module thread, from a copy.
+    const geometry::FrameSparks sparks = moduleThread_.call([this, frame] { return model_.frame(frame); });
+    return {200, "application/json", frameJson({frame, time, 0.0, &sparks, &scene_.effects}), {}};
 }
 
 ApiResponse StudioApi::panelResponse(std::size_t effect) const {

@@ -70,7 +70,7 @@ studio::StudioScene StudioSession::scene() {
     long long busiest = 0;
     for (long long i = 0; i < tries; ++i) {
         const int f = tries == 1 ? scene.firstFrame : spreadFrame(scene.firstFrame, scene.lastFrame, i, tries);
-        const std::vector<long long> inFlight = inFlightPerEffect(effects_.playFrame(f));
+        const std::vector<long long> inFlight = inFlightPerEffect(frame(f));
         long long total = 0;
         for (const long long n : inFlight) total += n;
         sampled.emplace_back(f, total);
@@ -105,14 +105,17 @@ studio::StudioCounts StudioSession::counts() {
 
 bool StudioSession::countStep() {
     if (counted_ >= counts_.frames.size()) return false;
-    const std::vector<long long> inFlight = inFlightPerEffect(effects_.playFrame(counts_.frames[counted_]));
+    const std::vector<long long> inFlight = inFlightPerEffect(frame(counts_.frames[counted_]));
     for (std::size_t e = 0; e < inFlight.size() && e < counts_.inFlight.size(); ++e)
         counts_.inFlight[e][counted_] = inFlight[e];
     ++counted_;
     return counted_ < counts_.frames.size();
 }
 
-geometry::FrameSparks StudioSession::frame(int frame) { return effects_.playFrame(frame); }
+const geometry::FrameSparks &StudioSession::frame(int frame) {
+    effects_.playFrame(frame, frame_);
+    return frame_;
+}
 
 void *StudioSession::panelOf(std::size_t effect) {
     void *&panel = panels_.at(effect);

@@ -209,3 +209,45 @@ export async function warmPixels(page) {
     return warm;
   }, png.toString('base64'));
 }
+
+// Two screenshots of the viewport compared in the page: the pixels in the
+// sparks' colours in each, and those warm in one with no warm pixel at or
+// next to the same place in the other (a spark's edge may fall a pixel
+// apart: GPUs snap points to a fraction of a pixel).
+export async function compareWarmPixels(page, pngA, pngB) {
+  return page.evaluate(async ([a, b]) => {
+    const warmMap = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      const { data } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+      const warm = new Uint8Array(bitmap.width * bitmap.height);
+      for (let k = 0; k < warm.length; ++k) {
+        const [r, g, bl] = [data[4 * k], data[4 * k + 1], data[4 * k + 2]];
+        warm[k] = r >= 140 && g >= 20 && r >= g && g >= bl && r - bl >= 20 ? 1 : 0;
+      }
+      return { warm, width: bitmap.width, height: bitmap.height };
+    };
+    const [ma, mb] = [await warmMap(a), await warmMap(b)];
+    const { width, height } = ma;
+    const near = (map, x, y) => {
+      for (let dy = -1; dy <= 1; ++dy)
+        for (let dx = -1; dx <= 1; ++dx) {
+          const [nx, ny] = [x + dx, y + dy];
+          if (nx >= 0 && ny >= 0 && nx < width && ny < height && map.warm[ny * width + nx]) return true;
+        }
+      return false;
+    };
+    const out = { a: 0, b: 0, apart: 0 };
+    for (let y = 0; y < height; ++y)
+      for (let x = 0; x < width; ++x) {
+        const k = y * width + x;
+        out.a += ma.warm[k];
+        out.b += mb.warm[k];
+        if ((ma.warm[k] && !near(mb, x, y)) || (mb.warm[k] && !near(ma, x, y))) ++out.apart;
+      }
+    return out;
+  }, [pngA.toString('base64'), pngB.toString('base64')]);
+}

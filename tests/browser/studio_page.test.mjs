@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  StudioProcess, enterValue, launchBrowser, moveSlider, openStudio, outputFolder, playCacheFrame, tempFolder,
+  StudioProcess, compareWarmPixels, enterValue, launchBrowser, moveSlider, openStudio, outputFolder, playCacheFrame, tempFolder,
   waitForFrameShown, warmPixels,
 } from './studio_harness.mjs';
 
@@ -270,6 +270,80 @@ describe('the studio as artists use it', () => {
     const chooser = await page.locator('#effect').boundingBox();
     assert.ok(chooser.x + chooser.width <= side.x + side.width, 'the effect chooser fits its column');
     assert.deepEqual(errors.filter((e) => !/status of 400/.test(e)), []);
+  });
+});
+
+describe('many sparks, drawn fast', () => {
+  let studio;
+  before(async () => { studio = await StudioProcess.start(); });
+  after(async () => { await studio?.stop(); });
+
+  const openAt = async (query) => {
+    const opened = await openStudio(browser.context, { url: `${studio.url}&${query}` });
+    return opened;
+  };
+
+  test('the sparks the page draws itself match the GPU\'s points, but for an edge a pixel apart', async () => {
+    const view = 'frame=60&cam=9,7,11,0,1,0';
+    const shots = {};
+    for (const drawing of ['points', 'splat']) {
+      const { page, errors } = await openAt(`${view}&draw=${drawing}`);
+      assert.equal(await page.evaluate(() => window.studio.state.drawing), drawing);
+      shots[drawing] = await page.locator('#view').screenshot();
+      if (drawing === 'splat') fs.writeFileSync(path.join(outputFolder(), 'studio-splat.png'), shots[drawing]);
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+    const { page } = await openAt(view);
+    assert.equal(await page.evaluate(() => window.studio.state.drawing), 'splat', 'SwiftShader draws on the CPU: the page draws');
+    const pixels = await compareWarmPixels(page, shots.points, shots.splat);
+    await page.close();
+    assert.ok(pixels.a > 1000, `warm pixels of the GPU's points: ${pixels.a}`);
+    // The emitter's marker (81 pixels) lies over the sparks the page draws, among them on the GPU.
+    assert.ok(pixels.apart <= 81 + 0.002 * pixels.a, `warm in one picture only: ${pixels.apart} of ${pixels.a} and ${pixels.b}`);
+    assert.ok(Math.abs(pixels.a - pixels.b) <= 0.02 * pixels.a, `warm pixels: ${pixels.a} and ${pixels.b}`);
+  });
+
+  test('a frame\'s binary form holds the JSON\'s sparks in flight, positions as float32 and ages in 16 bits', async () => {
+    const { page } = await openAt('frame=75');
+    const binary = await page.evaluate(async (token) => {
+      const { StudioApi } = await import('/src/api.js');
+      const frame = await new StudioApi(token).frame(75);
+      return frame.effects.map((e) => ({ count: e.count, positions: [...e.positions], ages: [...e.ages] }));
+    }, studio.token);
+    await page.close();
+    const json = await studio.frameJson(75);
+    assert.equal(binary.length, json.effects.length);
+    json.effects.forEach((effect, e) => {
+      const flying = effect.sparks.filter((s) => s[4] === 0);
+      assert.equal(binary[e].count, effect.sparks.length);
+      assert.ok(flying.length > 0 && flying.length < effect.sparks.length, `${flying.length} of ${effect.sparks.length} in flight`);
+      assert.deepEqual(binary[e].positions, flying.flatMap((s) => s.slice(0, 3).map(Math.fround)));
+      // The age in float arithmetic as the server rounds it: clamped, times 65535, plus a half, cut.
+      const steps = (age) => Math.trunc(Math.fround(Math.fround(Math.min(Math.max(Math.fround(age), 0), 1) * 65535) + 0.5));
+      assert.deepEqual(binary[e].ages, flying.map((s) => steps(s[3])));
+    });
+  });
+
+  test('a frame that takes long is said to be computing, and the note goes once it is shown', async () => {
+    const { page } = await openAt('frame=40');
+    await page.route('**/api/frame/**', async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 400)); // longer than the note waits
+      await route.continue();
+    });
+    await moveSlider(page, 41);
+    assert.ok(await page.evaluate(() => window.studio.state.computingNotes) >= 1);
+    assert.equal(await page.locator('#computing').isHidden(), true);
+    await page.close();
+  });
+
+  test('playing asks for the next frame while it draws this one', async () => {
+    const { page } = await openAt('frame=10');
+    await page.getByRole('combobox', { name: 'Playback speed' }).selectOption('0.25'); // frames far apart
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => window.studio.state.framesAskedAhead >= 2, null, { timeout: 60000 });
+    await page.getByRole('button', { name: 'Pause' }).click();
+    await page.close();
   });
 });
 

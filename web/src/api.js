@@ -39,33 +39,32 @@ export class StudioApi {
   async enter(effect, id, value) { return this.#post(`/api/panel/${effect}`, { id, value }); }
   async save() { return this.#post('/api/save', {}); }
 
-  // The frame in the binary layout of frame_encoding.h, as typed arrays that
-  // share the response's buffer.
-  async frame(frame) {
-    const buffer = await (await this.#request(`/api/frame/${frame}`)).arrayBuffer();
-    return decodeFrame(buffer);
-  }
+  // The frame in the binary layout of frame_encoding.h (the sparks shown in
+  // flight), as typed arrays that share the response's buffer.
+  async frame(frame) { return decodeFrame(await this.frameBuffer(frame)); }
+  async frameBuffer(frame) { return (await this.#request(`/api/frame/${frame}`)).arrayBuffer(); }
 }
 
 export function decodeFrame(buffer) {
   const view = new DataView(buffer);
   const magic = String.fromCharCode(...new Uint8Array(buffer, 0, 4));
-  if (magic !== 'PLXF' || view.getUint32(4, true) !== 1) throw new StudioApiError('the frame is not in the expected format');
+  if (magic !== 'PLXF' || view.getUint32(4, true) !== 2) throw new StudioApiError('the frame is not in the expected format');
   const frame = view.getInt32(8, true);
   const effectCount = view.getUint32(12, true);
-  const out = { frame, time: view.getFloat64(16, true), moduleMs: view.getFloat64(24, true), effects: [] };
-  let offset = 32;
+  const out = {
+    frame, time: view.getFloat64(16, true), moduleMs: view.getFloat64(24, true), encodeMs: view.getFloat64(32, true),
+    effects: [],
+  };
+  let offset = 40;
   for (let e = 0; e < effectCount; ++e) {
     const count = view.getUint32(offset, true);
-    const inFlight = view.getUint32(offset + 4, true);
+    const shown = view.getUint32(offset + 4, true);
     offset += 8;
-    const positions = new Float32Array(buffer, offset, count * 3);
-    offset += count * 12;
-    const ages = new Float32Array(buffer, offset, count);
-    offset += count * 4;
-    const parked = new Uint8Array(buffer, offset, count);
-    offset += Math.ceil(count / 4) * 4;
-    out.effects.push({ count, inFlight, positions, ages, parked });
+    const positions = new Float32Array(buffer, offset, shown * 3);
+    offset += shown * 12;
+    const ages = new Uint16Array(buffer, offset, shown);
+    offset += Math.ceil(shown / 2) * 4;
+    out.effects.push({ count, shown, positions, ages });
   }
   return out;
 }

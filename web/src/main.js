@@ -3,8 +3,10 @@
 //
 // window.studio.state tells a test (or a curious user) what the page shows:
 // ready, frameShown, editsMade and editsShown (a frame drawn after the last
-// edit has editsShown === editsMade), busy, error, and the timings.
-import { StudioApi } from './api.js';
+// edit has editsShown === editsMade), busy, error, the timings of the last
+// frame, drawing ('points' or 'splat': who draws the sparks), how often the
+// "computing" note was shown, and how many frames played were asked ahead.
+import { StudioApi, decodeFrame } from './api.js';
 import { PanelView } from './panel.js';
 import { Timeline } from './timeline.js';
 import { Viewport } from './viewport.js';
@@ -14,6 +16,7 @@ const $ = (id) => document.getElementById(id);
 const state = {
   ready: false, busy: false, frameShown: null, editsMade: 0, editsShown: 0, saves: 0,
   sparksInFlight: 0, moduleMs: null, drawMs: null, requestToDrawnMs: null, error: null,
+  computingAfterMs: 100, computingNotes: 0, drawing: null, framesAskedAhead: 0,
 };
 window.studio = { state };
 
@@ -24,7 +27,7 @@ function showError(message) {
 }
 
 function showStatus(decoded, timings) {
-  const inFlight = decoded.effects.reduce((n, e) => n + e.inFlight, 0);
+  const inFlight = decoded.effects.reduce((n, e) => n + e.shown, 0);
   state.sparksInFlight = inFlight;
   $('status').classList.remove('error');
   $('status').textContent =
@@ -32,13 +35,39 @@ function showStatus(decoded, timings) {
     ` · draw ${timings.drawMs.toFixed(1)} ms · request to drawn ${timings.requestToDrawnMs.toFixed(1)} ms`;
 }
 
+// Says that a frame is being computed once it has taken longer than a
+// moment (state.computingAfterMs), and nothing for a quick one.
+class ComputingNote {
+  constructor(element) {
+    this.element = element;
+    this.timer = null;
+  }
+  start(frame) {
+    clearTimeout(this.timer);
+    this.timer = setTimeout(() => {
+      this.element.textContent = `computing frame ${frame}…`;
+      this.element.hidden = false;
+      state.computingNotes += 1;
+    }, state.computingAfterMs);
+  }
+  stop() {
+    clearTimeout(this.timer);
+    this.element.hidden = true;
+  }
+}
+
 // Keeps one frame request in flight; while one runs, only the newest wish is
-// kept, so scrubbing never queues up stale frames.
+// kept, so scrubbing never queues up stale frames. While the timeline plays,
+// the frame it will want next is asked for as soon as a frame has come, so
+// the server computes it while the page draws this one.
 class FrameLoader {
-  constructor(api, viewport) {
+  constructor(api, viewport, computing, nextFrame) {
     this.api = api;
     this.viewport = viewport;
+    this.computing = computing;
+    this.nextFrame = nextFrame; // (frame, milliseconds) => the frame playback wants next, or null
     this.wanted = null;
+    this.ahead = null; // { frame, edits, response }: asked for before it was wanted
   }
 
   want(frame) {
@@ -52,6 +81,7 @@ class FrameLoader {
     while (this.wanted) {
       const { frame, edits } = this.wanted;
       this.wanted = null;
+      this.computing.start(frame);
       try {
         const timings = await this.show(frame);
         state.frameShown = frame;
@@ -62,19 +92,43 @@ class FrameLoader {
         showError(`frame ${frame}: ${error.message}`);
       }
     }
+    this.computing.stop();
     this.running = false;
     state.busy = false;
+  }
+
+  #request(frame) {
+    const edits = state.editsMade;
+    const ahead = this.ahead;
+    this.ahead = null;
+    if (ahead && ahead.frame === frame && ahead.edits === edits) {
+      state.framesAskedAhead += 1;
+      return ahead.response;
+    }
+    return this.api.frameBuffer(frame);
   }
 
   // Requests, decodes and draws one frame; the times in milliseconds.
   async show(frame) {
     const requested = performance.now();
-    const decoded = await this.api.frame(frame);
+    const buffer = await this.#request(frame);
     const received = performance.now();
+    // Wanted next: the frame playback reaches by the time this one is drawn.
+    const next = this.nextFrame?.(frame, state.drawMs ?? 0);
+    if (next !== null && next !== undefined && next !== frame) {
+      const response = this.api.frameBuffer(next);
+      response.catch(() => {}); // a frame asked ahead that fails is asked again when wanted
+      this.ahead = { frame: next, edits: state.editsMade, response };
+    }
+    const decoded = decodeFrame(buffer);
+    const decodedAt = performance.now();
     this.viewport.showFrame(decoded);
     this.viewport.finishDrawing();
     const drawn = performance.now();
-    const timings = { moduleMs: decoded.moduleMs, drawMs: drawn - received, requestToDrawnMs: drawn - requested };
+    const timings = {
+      moduleMs: decoded.moduleMs, encodeMs: decoded.encodeMs, fetchMs: received - requested,
+      decodeMs: decodedAt - received, drawMs: drawn - decodedAt, requestToDrawnMs: drawn - requested,
+    };
     showStatus(decoded, timings);
     return timings;
   }
@@ -144,10 +198,13 @@ async function start() {
   document.title = `plix studio · ${scene.name}`;
   $('scene-name').textContent = scene.name;
 
-  const viewport = new Viewport($('view'), scene);
-  const loader = new FrameLoader(api, viewport);
+  const viewport = new Viewport($('view'), $('view-sparks'), scene, url.params.get('draw') ?? 'auto');
+  state.drawing = viewport.drawing;
+  let timeline = null;
+  const loader = new FrameLoader(api, viewport, new ComputingNote($('computing')),
+    (frame, ms) => (timeline?.playing ? timeline.frameAfter(frame, ms) : null));
   let chart = null;
-  const timeline = new Timeline(
+  timeline = new Timeline(
     { slider: $('frame'), back: $('step-back'), forward: $('step-forward'), play: $('play'), text: $('frame-text'),
       field: $('frame-field'), loop: $('loop'), speed: $('speed') },
     scene, (frame) => {
@@ -157,6 +214,7 @@ async function start() {
     });
   window.studio.showFrame = (frame) => loader.show(frame); // for the benchmark: one frame, timed
   window.studio.timeline = timeline;
+  window.studio.viewport = viewport;
 
   const unsaved = (on) => { $('unsaved').hidden = !on; state.unsaved = on; };
   const panel = new PanelView($('panel'), api, () => {

@@ -65,25 +65,39 @@ export class Timeline {
     this.playing = true;
     this.el.play.setAttribute('aria-label', 'Pause');
     this.el.play.textContent = '\u275a\u275a';
-    const startFrame = this.frame >= this.scene.lastFrame ? this.scene.firstFrame : this.frame;
-    const startTime = performance.now();
-    const span = this.scene.lastFrame - this.scene.firstFrame + 1;
+    this.startFrame = this.frame >= this.scene.lastFrame ? this.scene.firstFrame : this.frame;
+    this.startTime = performance.now();
     const tick = (now) => {
       if (!this.playing) return;
-      const elapsed = Math.floor(((now - startTime) / 1000) * this.scene.fps * this.speed);
-      let frame = startFrame + elapsed;
-      if (frame > this.scene.lastFrame) {
-        if (!this.loop) {
-          this.go(this.scene.lastFrame);
-          this.pause();
-          return;
-        }
-        frame = this.scene.firstFrame + ((frame - this.scene.firstFrame) % span);
+      const frame = this.#frameAt(now);
+      if (frame === null) {
+        this.go(this.scene.lastFrame);
+        this.pause();
+        return;
       }
       if (frame !== this.frame) this.go(frame);
       requestAnimationFrame(tick);
     };
     requestAnimationFrame(tick);
+  }
+
+  // While playing: the frame playback shows `ms` from now, or at least the
+  // one after `frame` (round to the first with loop on); null past the end.
+  frameAfter(frame, ms) {
+    const clock = this.#frameAt(performance.now() + ms);
+    const following = frame >= this.scene.lastFrame ? (this.loop ? this.scene.firstFrame : null) : frame + 1;
+    if (clock === null || following === null) return following;
+    return clock > frame ? clock : following;
+  }
+
+  // The frame playback shows at a time; null past the end without loop.
+  #frameAt(now) {
+    const elapsed = Math.floor(((now - this.startTime) / 1000) * this.scene.fps * this.speed);
+    const frame = this.startFrame + elapsed;
+    if (frame <= this.scene.lastFrame) return frame;
+    if (!this.loop) return null;
+    const span = this.scene.lastFrame - this.scene.firstFrame + 1;
+    return this.scene.firstFrame + ((frame - this.scene.firstFrame) % span);
   }
 
   pause() {

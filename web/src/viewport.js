@@ -3,7 +3,8 @@
 // a camera to orbit, pan and zoom. Draws on demand, not in a loop.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/addons/controls/OrbitControls.js';
-import { parkedAge, sparkMaterial } from './spark_material.js';
+import { SparkPoints } from './spark_points.js';
+import { SparkSplat } from './spark_splat.js';
 
 // Whether WebGL here is a software renderer.
 function drawsOnTheCpu() {
@@ -28,14 +29,19 @@ function pathIndexAt(frames, frame) {
 }
 
 export class Viewport {
-  constructor(canvas, scene) {
+  // drawing: 'points' (the GPU draws the sparks), 'splat' (the page draws
+  // them), or 'auto': the page when WebGL draws on the CPU.
+  // overlay: a canvas over the view, for the sparks the page draws.
+  constructor(canvas, overlay, scene, drawing = 'auto') {
     this.canvas = canvas;
     this.scene = scene;
     // Antialiasing costs a GPU next to nothing but a renderer that draws on
     // the CPU (SwiftShader, llvmpipe) pays for every sample: there it would
     // take most of a frame of many sparks.
-    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: !drawsOnTheCpu() });
+    const software = drawsOnTheCpu();
+    this.renderer = new THREE.WebGLRenderer({ canvas, antialias: !software });
     this.renderer.setPixelRatio(window.devicePixelRatio);
+    this.drawing = drawing === 'points' || drawing === 'splat' ? drawing : software ? 'splat' : 'points';
     this.world = new THREE.Scene();
     this.world.background = new THREE.Color(0x15171c);
     this.camera = new THREE.PerspectiveCamera(45, 1, 0.01, 1e6);
@@ -54,25 +60,16 @@ export class Viewport {
     axes.setColors(new THREE.Color(0xdc3246), new THREE.Color(0x46c846), new THREE.Color(0x4678dc));
     this.world.add(axes);
 
-    this.markers = [];
     for (const emitter of scene.emitters) {
       const path = new THREE.BufferGeometry().setFromPoints(emitter.path.map(([x, y, z]) => new THREE.Vector3(x, y, z)));
       this.world.add(new THREE.Line(path, new THREE.LineBasicMaterial({ color: 0x5f7fc0, transparent: true, opacity: 0.35 })));
-      const marker = new THREE.Points(
-        new THREE.BufferGeometry().setAttribute('position', new THREE.Float32BufferAttribute([0, 0, 0], 3)),
-        new THREE.PointsMaterial({ color: 0x3f7fff, size: 9, sizeAttenuation: false }));
-      marker.frustumCulled = false;
-      this.world.add(marker);
-      this.markers.push({ emitter, marker });
     }
 
-    this.material = sparkMaterial(window.devicePixelRatio);
-    this.sparks = scene.effects.map(() => {
-      const points = new THREE.Points(new THREE.BufferGeometry(), this.material);
-      points.frustumCulled = false; // parked sparks sit far off; the bounds would be needless work
-      this.world.add(points);
-      return points;
-    });
+    // The sparks and the emitters' markers: what changes from frame to frame.
+    this.sparks = this.drawing === 'splat'
+      ? new SparkSplat(this.renderer, overlay, window.devicePixelRatio)
+      : new SparkPoints(this.world, scene.effects.length, scene.emitters.length, window.devicePixelRatio);
+    overlay.hidden = this.drawing !== 'splat';
     this.lastFrame = null;
     this.pixel = new Uint8Array(4);
 
@@ -83,39 +80,18 @@ export class Viewport {
   // Shows a decoded frame (api.js): the sparks and the emitters where they
   // stand at that frame.
   showFrame(decoded) {
-    decoded.effects.forEach((effect, e) => {
-      const points = this.sparks[e];
-      if (!points) return;
-      // A parked spark goes to the shader as an age it never has: one
-      // attribute fewer to upload and for the GPU to convert.
-      const ages = effect.ages; // this frame's own copy: changed in place
-      for (let i = 0; i < effect.count; ++i) if (effect.parked[i]) ages[i] = parkedAge;
-      const position = points.geometry.getAttribute('position');
-      if (position?.count === effect.count) { // same spark count: refill the buffers in place
-        position.array.set(effect.positions);
-        position.needsUpdate = true;
-        const age = points.geometry.getAttribute('age');
-        age.array.set(ages);
-        age.needsUpdate = true;
-        return;
-      }
-      points.geometry.dispose(); // frees the buffers of another count
-      const geometry = new THREE.BufferGeometry();
-      geometry.setAttribute('position',
-        new THREE.BufferAttribute(new Float32Array(effect.positions), 3).setUsage(THREE.DynamicDrawUsage));
-      geometry.setAttribute('age', new THREE.BufferAttribute(new Float32Array(ages), 1).setUsage(THREE.DynamicDrawUsage));
-      points.geometry = geometry;
-    });
-    for (const { emitter, marker } of this.markers) {
-      const p = emitter.path[pathIndexAt(emitter.frames, decoded.frame)] ?? [0, 0, 0];
-      marker.geometry.attributes.position.setXYZ(0, p[0], p[1], p[2]);
-      marker.geometry.attributes.position.needsUpdate = true;
-    }
+    const markers = this.scene.emitters.map((emitter) => emitter.path[pathIndexAt(emitter.frames, decoded.frame)] ?? [0, 0, 0]);
+    this.sparks.show(decoded.effects, markers);
     this.lastFrame = decoded;
-    this.render();
+    this.render(this.sparks.inWorld);
   }
 
-  render() { this.renderer.render(this.world, this.camera); }
+  // Draws the view; `worldToo` false: only the sparks (drawn by the page),
+  // when the rest of the view has not changed since it was last drawn.
+  render(worldToo = true) {
+    if (worldToo) this.renderer.render(this.world, this.camera);
+    this.sparks.draw(this.camera);
+  }
 
   // Waits until the GPU has drawn what was rendered (reading one pixel back
   // cannot finish before the drawing does).
@@ -132,11 +108,9 @@ export class Viewport {
     const p = new THREE.Vector3();
     for (const emitter of this.scene.emitters) for (const [x, y, z] of emitter.path) box.expandByPoint(p.set(x, y, z));
     const axes = [[], [], []];
-    for (const effect of this.lastFrame?.effects ?? []) {
-      const { positions, parked, count } = effect;
-      const stride = Math.max(1, Math.floor(count / 20000)); // a sample is enough for the bounds
-      for (let i = 0; i < count; i += stride) {
-        if (parked[i]) continue;
+    for (const { positions, shown } of this.lastFrame?.effects ?? []) {
+      const stride = Math.max(1, Math.floor(shown / 20000)); // a sample is enough for the bounds
+      for (let i = 0; i < shown; i += stride) {
         const c = [positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]];
         if (c.every(Number.isFinite)) c.forEach((v, a) => axes[a].push(v));
       }

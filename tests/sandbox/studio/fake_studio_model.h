@@ -41,10 +41,10 @@ public:
     std::vector<std::string> notes() override { return {"a note"}; }
     studio::StudioCounts counts() override { return {{-2, 3}, {{4, -1}, {0, 1}}, 0, false}; }
     bool countStep() override { return false; }
-    geometry::FrameSparks frame(int frame) override {
+    const geometry::FrameSparks &frame(int frame) override {
         note();
         const double f = frame;
-        return {{{{f, 0.5, -1.0 / 3.0}, 0.1f, false}, {{-100, -100, 0}, 0.75f, true},
+        return frame_ = {{{{f, 0.5, -1.0 / 3.0}, 0.1f, false}, {{-100, -100, 0}, 0.75f, true},
                  {{1e300, -0.0, 2.5}, 1.0f / 3.0f, false}},
                 {{{f * 2, 1, 2}, 0.0f, false}, {{3, 4, 5}, 0.5f, false}}};
     }
@@ -91,6 +91,7 @@ private:
     }
     std::mutex mutex_;
     std::vector<std::thread::id> threads_;
+    geometry::FrameSparks frame_;
 };
 
 } // namespace plix::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -119,32 +120,36 @@ T at(const std::string &bytes, std::size_t offset) {
     return value;
 }
 
+// Only the sparks shown in flight go out: the parked one is left out.
 TEST_F(StudioApiTest, AnswersAFrameInTheBinaryLayout) {
     const ApiResponse response = get("/api/frame/2");
     ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.contentType, "application/octet-stream");
     const std::string &b = response.body;
-    ASSERT_EQ(b.size(), 32u + (8 + 3 * 16 + 4) + (8 + 2 * 16 + 4));
+    ASSERT_EQ(b.size(), 40u + (8 + 2 * 14) + (8 + 2 * 14));
     EXPECT_EQ(b.substr(0, 4), "PLXF");
-    EXPECT_EQ(at<std::uint32_t>(b, 4), 1u);
+    EXPECT_EQ(at<std::uint32_t>(b, 4), 2u);
     EXPECT_EQ(at<std::int32_t>(b, 8), 2);
     EXPECT_EQ(at<std::uint32_t>(b, 12), 2u);
     EXPECT_EQ(at<double>(b, 16), 2 / 25.0);
     EXPECT_GE(at<double>(b, 24), 0.0);
-    std::size_t o = 32;
+    EXPECT_GE(at<double>(b, 32), 0.0);
+    std::size_t o = 40;
     EXPECT_EQ(at<std::uint32_t>(b, o), 3u);
-    EXPECT_EQ(at<std::uint32_t>(b, o + 4), 2u); // in flight
+    EXPECT_EQ(at<std::uint32_t>(b, o + 4), 2u); // shown in flight
     o += 8;
     EXPECT_EQ(at<float>(b, o), 2.0f);
     EXPECT_EQ(at<float>(b, o + 8), static_cast<float>(-1.0 / 3.0));
-    EXPECT_EQ(at<float>(b, o + 24), std::numeric_limits<float>::infinity()); // 1e300 does not fit a float
-    o += 36;
-    EXPECT_EQ(at<float>(b, o + 4), 0.75f);
-    o += 12;
-    EXPECT_EQ(b.substr(o, 4), std::string("\0\1\0\0", 4));
+    EXPECT_EQ(at<float>(b, o + 12), std::numeric_limits<float>::infinity()); // 1e300 does not fit a float
+    EXPECT_TRUE(std::signbit(at<float>(b, o + 16)));
+    o += 24;
+    EXPECT_EQ(at<std::uint16_t>(b, o), 6554);      // 0.1 of 65535, rounded
+    EXPECT_EQ(at<std::uint16_t>(b, o + 2), 21845); // a third
     o += 4;
     EXPECT_EQ(at<std::uint32_t>(b, o), 2u);
+    EXPECT_EQ(at<std::uint32_t>(b, o + 4), 2u);
     EXPECT_EQ(at<float>(b, o + 8), 4.0f);
+    EXPECT_EQ(at<std::uint16_t>(b, o + 8 + 24 + 2), 32768); // 0.5
 }
 
 TEST_F(StudioApiTest, RefusesFramesThatAreNoWholeNumbers) {
