@@ -5,7 +5,11 @@
 //    (what play times as "in the module") and through the bare benchmark
 //    host (bench/cheap_host.*);
 //  - play_ply/1000000: play --cache ply of that scene at 10^6 points, the 20
-//    frames into a folder, timed per frame against the bare frame;
+//    frames into a folder, timed per frame against the bare frame: the whole
+//    run (loading the module, creating the effect, the framing's sample
+//    frames, the frames) and the frames alone (each frame's three module
+//    frames and its file, the last file written), what a longer run adds a
+//    frame;
 //  - sandbox_play/default_scene: the built-in scene frame after frame;
 //  - host_memory/N: resident bytes per spark of the module's own records
 //    (what creating the effect adds) and of the host's (what playing a frame
@@ -18,6 +22,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -148,8 +153,10 @@ void playWithPlyCache(benchmark::State &state, int points) {
         reporter.sceneNotes = [](const auto &) {};
         plix::sandbox::PlayRun run(std::move(request), std::move(reporter));
         run.prepareOutputs();
+        const auto started = std::chrono::steady_clock::now();
         run.playFrames();
         run.finish();
+        state.counters["frames_seconds"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
     state.counters["frames"] = lastFrame - firstFrame + 1;
 }
@@ -209,12 +216,18 @@ public:
                 if (run.aggregate_name == "median") {
                     medians_[name] = seconds;
                     medians_["cpu:" + name] = cpu;
+                    if (auto frames = run.counters.find("frames_seconds"); frames != run.counters.end())
+                        medians_["frames:" + name] = frames->second;
                 }
             } else {
                 sums_[name] += seconds;
                 sums_["cpu:" + name] += cpu;
                 ++counts_[name];
                 ++counts_["cpu:" + name];
+                if (auto frames = run.counters.find("frames_seconds"); frames != run.counters.end()) {
+                    sums_["frames:" + name] += frames->second;
+                    ++counts_["frames:" + name];
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -232,11 +245,15 @@ public:
                 std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f | %.3f |\n", count, 1e3 * s, 1e3 * b, s / b, 1e3 * sc,
                             1e3 * bc, sc / bc);
         }
-        const double ply = timeOf("play_ply/1000000") / (lastFrame - firstFrame + 1);
+        const int frames = lastFrame - firstFrame + 1;
+        const double ply = timeOf("play_ply/1000000") / frames;
+        const double plyFrames = timeOf("frames:play_ply/1000000") / frames;
         const double bare = timeOf("host_frame/bare/1000000");
         if (ply > 0.0 && bare > 0.0)
-            std::printf("\nplay --cache ply at 10^6 points: %.1f ms a frame, bare frame %.2f ms, ratio %.2f\n",
-                        1e3 * ply, 1e3 * bare, ply / bare);
+            std::printf("\nplay --cache ply at 10^6 points (real time), bare frame %.2f ms:\n"
+                        "  the whole run: %.1f ms a frame, ratio %.2f\n"
+                        "  the frames alone: %.1f ms a frame, ratio %.2f\n",
+                        1e3 * bare, 1e3 * ply, ply / bare, 1e3 * plyFrames, plyFrames / bare);
     }
 
 private:

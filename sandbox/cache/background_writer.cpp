@@ -55,6 +55,7 @@ void BackgroundWriter::run() {
         std::exception_ptr failure;
         try {
             files::writeFileAtomically(job.target, job.content, job.rules);
+            written_.written(job.target);
         } catch (...) {
             failure = std::current_exception();
         }

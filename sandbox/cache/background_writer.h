@@ -3,7 +3,8 @@
 // or not at all, by files::writeFileAtomically) while the caller goes on.
 // One file is written at a time and the next handed over once it is done, so
 // memory stays at two buffers however many frames there are, and the buffers
-// handed back keep their capacity from file to file.
+// handed back keep their capacity from file to file. Written files go on to
+// the disk at once, a few at a time (platform::WritebackWindow).
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "files/output_place.h"
+#include "plix/platform/writeback_window.h"
 
 namespace plix::cache {
 
@@ -50,6 +52,7 @@ private:
     bool stopping_ = false;
     std::exception_ptr failure_;
     std::string spare_; // a written file's buffer, handed back by the next write
+    platform::WritebackWindow written_; // used on the writer's thread only
     std::thread thread_;
 };
 
