@@ -2,8 +2,10 @@
 # Peak resident size of plix-sandbox play on one object of N points whose
 # sparks are in flight (bench/scenes/million_in_flight.scene with its point
 # count replaced), without outputs and with the PLY cache and the PNG
-# preview, at 10^6 and 10^7 points. With 10^7 points two frames are played
-# (a frame's files are 0.6 GB). Prints a table: peak MB and bytes per spark.
+# preview, at 10^6 and 10^7 points, and of the studio serving five of its
+# frames (where the program has the studio and curl is at hand). With 10^7
+# points two frames are played (a frame's files are 0.6 GB). Prints a
+# table: peak MB and bytes per spark.
 # Usage: scripts/play-memory.sh [BUILD_DIR]   (default build-test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,4 +25,17 @@ for points in 1000000 10000000; do
     kb=$(cat "$work/peak")
     echo "| $points | $outputs | $frames | $((kb / 1024)) | $((kb * 1024 / points)) |"
   done
+  if command -v curl > /dev/null && "$program" studio --help > /dev/null 2>&1; then
+    "$program" studio --port 0 "$work/cloud.scene" > "$work/studio.log" 2> /dev/null &
+    studio=$!
+    until grep -qm1 'token=[0-9a-f]\{32\}$' "$work/studio.log"; do sleep 0.2; done # the whole first line
+    url="$(head -1 "$work/studio.log")"
+    for frame in 40 41 42 43 44; do
+      curl -sf -o /dev/null -H "X-Plix-Token: ${url#*token=}" "${url%/?token=*}/api/frame/$frame"
+    done
+    kb=$(awk '/^VmHWM/ {print $2}' "/proc/$studio/status")
+    kill "$studio"
+    wait "$studio" || true
+    echo "| $points | studio, 5 frames asked | 40-44 | $((kb / 1024)) | $((kb * 1024 / points)) |"
+  fi
 done

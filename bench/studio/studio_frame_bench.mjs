@@ -47,7 +47,8 @@ async function measure(browser, name, args, frames, drawing) {
     await page.close();
     const step = (key) => median(runs.map((r) => r[key]));
     const out = { name: `${name} (${drawn})`, sparks, frames: frames.length, slowestMs: Math.max(...runs.map((r) => r.requestToDrawnMs)) };
-    for (const key of ['requestToDrawnMs', 'onScreenMs', 'moduleMs', 'encodeMs', 'fetchMs', 'decodeMs', 'drawMs']) out[key] = step(key);
+    for (const key of ['requestToDrawnMs', 'onScreenMs', 'serverMs', 'fetchMs', 'decodeMs', 'drawMs']) out[key] = step(key);
+    out.transferMs = median(runs.map((r) => r.fetchMs - r.serverMs));
     return out;
   } finally {
     await studio.stop();
@@ -67,16 +68,17 @@ try {
     fs.writeFileSync(scene, cloudScene(points));
     results.push(await measure(browser, `${points.toLocaleString('en')} points`, [scene], steps(42, count), drawing));
   }
-  // fetch: from the request to the whole answer received (the module's and
-  // the encoding's time included); decode: the answer read into arrays;
-  // draw: the sparks drawn and the view rendered, up to the GPU done.
-  // on screen: up to the second animation frame after the drawing (so at
-  // least one frame composited since), a bound from above.
-  console.log('scene                          sparks drawn  request to drawn (median, slowest)  on screen   module    encode     fetch    decode      draw');
+  // server: the module's frame with its sparks encoded as they came;
+  // transfer: the rest of the time from the request to the whole answer
+  // received in the page; decode: the answer read into arrays; draw: the
+  // sparks drawn and the view rendered, up to the GPU done. On screen: up to
+  // the second animation frame after the drawing (so at least one frame
+  // composited since), a bound from above.
+  console.log('scene                          sparks drawn  request to drawn (median, slowest)  on screen   server  transfer    decode      draw');
   const ms = (v) => `${v.toFixed(1).padStart(6)} ms`;
   for (const r of results)
     console.log(`${r.name.padEnd(30)} ${String(r.sparks).padStart(12)}  ${r.requestToDrawnMs.toFixed(1).padStart(10)} ms ` +
-                `${r.slowestMs.toFixed(1).padStart(9)} ms   ${[r.onScreenMs, r.moduleMs, r.encodeMs, r.fetchMs, r.decodeMs, r.drawMs].map(ms).join(' ')}`);
+                `${r.slowestMs.toFixed(1).padStart(9)} ms   ${[r.onScreenMs, r.serverMs, r.transferMs, r.decodeMs, r.drawMs].map(ms).join(' ')}`);
 } finally {
   await browser.close();
   fs.rmSync(folder, { recursive: true, force: true });

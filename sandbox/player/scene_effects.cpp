@@ -138,13 +138,32 @@ geometry::FrameSparks SceneEffects::playFrame(int frame) {
     return frameSparks;
 }
 
+template <class Take>
+void SceneEffects::evaluateSparks(const Effect &effect, int frame, double time, Take &&take) {
+    handler_->newTime(effect.instance, frame, time);
+    const standin::ParticleSystemState *system = host_->particles().find(effect.particleSystem);
+    const auto count = static_cast<std::size_t>(std::max(effect.pointCount, 0));
+    const std::size_t aged =
+        system != nullptr ? std::min(static_cast<std::size_t>(std::max(system->count, 0)), system->ages.size()) : 0;
+    EvaluateEntry *evaluate = handler_->evaluateEntry();
+    DisplacementAccess access{};
+    for (std::size_t i = 0; i < count; ++i) {
+        access = DisplacementAccess{}; // a point at the origin, as evaluate(instance) hands it
+        if (evaluate) evaluate(effect.instance, &access);
+        geometry::SparkSample spark;
+        spark.position = {access.newPos[0], access.newPos[1], access.newPos[2]};
+        spark.parked = spark.position == effect.parking;
+        spark.age = i < aged ? system->ages[i] : 0.0f;
+        take(i, spark);
+    }
+}
+
 void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, geometry::FrameVelocities *velocities) {
     frameSparks.resize(effects_.size());
     if (velocities) velocities->resize(effects_.size());
     const double time = timeOf(frame);
     const double time1 = time + velocityProbeStep, time2 = time1 + velocityProbeStep;
     const ParabolaSlope slope(time, time1, time2);
-    EvaluateEntry *evaluate = handler_->evaluateEntry();
     for (std::size_t e = 0; e < effects_.size(); ++e) {
         const Effect &effect = effects_[e];
         const auto count = static_cast<std::size_t>(std::max(effect.pointCount, 0));
@@ -157,28 +176,25 @@ void SceneEffects::playFrame(int frame, geometry::FrameSparks &frameSparks, geom
             handler_->newTime(effect.instance, frame, time2);
             handler_->evaluateInto(effect.instance, effect.pointCount, twoStepsLater_.data());
         }
-        handler_->newTime(effect.instance, frame, time);
-        const standin::ParticleSystemState *system = host_->particles().find(effect.particleSystem);
-        const std::size_t aged =
-            system != nullptr ? std::min(static_cast<std::size_t>(std::max(system->count, 0)), system->ages.size()) : 0;
         std::vector<geometry::SparkSample> &sparks = frameSparks[e];
         sparks.resize(count);
-        // One evaluate call per point, each position taken straight into its spark.
-        DisplacementAccess access{};
-        for (std::size_t i = 0; i < count; ++i) {
-            access = DisplacementAccess{}; // a point at the origin, as evaluate(instance) hands it
-            if (evaluate) evaluate(effect.instance, &access);
-            geometry::SparkSample &spark = sparks[i];
-            spark.position = {access.newPos[0], access.newPos[1], access.newPos[2]};
-            spark.parked = spark.position == effect.parking;
-            spark.age = i < aged ? system->ages[i] : 0.0f;
-            spark.velocityNonFinite = false;
+        // Each position taken straight into its spark.
+        evaluateSparks(effect, frame, time, [&](std::size_t i, const geometry::SparkSample &taken) {
+            geometry::SparkSample &spark = sparks[i] = taken;
             if (oneStepLater) {
                 geometry::Vec3 &velocity = (*oneStepLater)[i]; // the position one step later, until here
                 velocity = spark.parked ? geometry::Vec3{} : slope.at(spark.position, velocity, twoStepsLater_[i]);
                 spark.velocityNonFinite = geometry::nonFinite(velocity);
             }
-        }
+        });
+    }
+}
+
+void SceneEffects::playFrame(int frame, geometry::SparkVisitor &visitor) {
+    const double time = timeOf(frame);
+    for (const Effect &effect : effects_) {
+        visitor.effect(static_cast<std::size_t>(std::max(effect.pointCount, 0)));
+        evaluateSparks(effect, frame, time, [&](std::size_t, const geometry::SparkSample &spark) { visitor.spark(spark); });
     }
 }
 

@@ -48,6 +48,9 @@ public:
     // `velocities`, also each spark's velocity into them, through the
     // module's entries alone (see velocityProbeStep in scene_effects.cpp).
     void playFrame(int frame, geometry::FrameSparks &sparks, geometry::FrameVelocities *velocities = nullptr);
+    // The same, each spark handed to `visitor` as evaluate gives it, and kept
+    // nowhere.
+    void playFrame(int frame, geometry::SparkVisitor &visitor);
     double timeOf(int frame) const { return frame / scene_.fps; }
 
     // Positions of the objects that carry effects, at a frame.
@@ -66,6 +69,11 @@ public:
     standin::PanelToolkit &panels() { return host_->panels(); }
 
 private:
+    // The frame's own new-time for `effect`, then evaluate once per point,
+    // each spark handed to take(index, spark) as it comes.
+    template <class Take>
+    void evaluateSparks(const Effect &effect, int frame, double time, Take &&take);
+
     scene::Scene scene_;
     std::unique_ptr<standin::StandinHost> host_;
     std::unique_ptr<standin::ModuleFile> module_;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +14,6 @@ namespace plix::studio {
 namespace {
 
 constexpr std::uint32_t formatVersion = 2;
-constexpr std::size_t headerSize = 40;
 
 template <class Unsigned>
 void appendLittleEndian(std::string &out, Unsigned bits) {
@@ -35,50 +33,55 @@ void appendNumber(std::string &out, Number value) {
 
 } // namespace
 
-std::string frameBinary(const EncodedFrame &frame) {
+FrameBinaryWriter::FrameBinaryWriter(int frame, double time) {
     static_assert(std::endian::native == std::endian::little, "the arrays are copied as they lie in memory");
-    const auto started = std::chrono::steady_clock::now();
-    const geometry::FrameSparks &sparks = *frame.sparks;
-    std::size_t most = headerSize;
-    for (const auto &effect : sparks) most += 8 + effect.size() * 14 + 3;
-    std::string out;
-    out.reserve(most);
-    out += "PLXF";
-    appendU32(out, formatVersion);
-    appendU32(out, static_cast<std::uint32_t>(frame.frame));
-    appendU32(out, static_cast<std::uint32_t>(sparks.size()));
-    appendF64(out, frame.time);
-    appendF64(out, frame.moduleMilliseconds);
-    appendF64(out, 0.0); // the encoding's time, filled in at the end
-    for (const auto &effect : sparks) {
-        const std::size_t n = effect.size();
-        const std::size_t at = out.size();
-        // Room for every spark; the ages go after the most positions there
-        // can be, and move down once the sparks shown are counted.
-        out.resize(at + 8 + n * 14);
-        char *positions = out.data() + at + 8;
-        char *ages = positions + n * 12;
-        std::size_t shown = 0;
-        for (const geometry::SparkSample &spark : effect) {
-            if (!geometry::shownInFlight(spark)) continue;
-            const float xyz[3] = {static_cast<float>(spark.position.x), static_cast<float>(spark.position.y),
-                                  static_cast<float>(spark.position.z)};
-            std::memcpy(positions + shown * 12, xyz, 12);
-            const float age = std::clamp(spark.age, 0.0f, 1.0f);
-            const auto steps = static_cast<std::uint16_t>(age * 65535.0f + 0.5f);
-            std::memcpy(ages + shown * 2, &steps, 2);
-            ++shown;
-        }
-        std::memmove(positions + shown * 12, ages, shown * 2);
-        const std::uint32_t counts[2] = {static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(shown)};
-        std::memcpy(out.data() + at, counts, 8);
-        out.resize(at + 8 + shown * 14);
-        out.resize(out.size() + (4 - out.size() % 4) % 4, '\0');
-    }
-    const double milliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    std::memcpy(out.data() + 32, &milliseconds, 8);
-    return out;
+    out_ += "PLXF";
+    appendU32(out_, formatVersion);
+    appendU32(out_, static_cast<std::uint32_t>(frame));
+    appendU32(out_, 0); // the effect count, filled in at the end
+    appendF64(out_, time);
+    appendF64(out_, 0.0); // the milliseconds, filled in at the end
+}
+
+// An effect's positions are written as its sparks come, its ages after the
+// most positions there can be; they move down when the effect closes.
+void FrameBinaryWriter::effect(std::size_t sparkCount) {
+    closeEffect();
+    ++effects_;
+    effectAt_ = out_.size();
+    sparkCount_ = sparkCount;
+    shown_ = 0;
+    out_.resize(effectAt_ + 8 + sparkCount * 14);
+}
+
+void FrameBinaryWriter::spark(const geometry::SparkSample &spark) {
+    if (!geometry::shownInFlight(spark) || shown_ >= sparkCount_) return;
+    char *positions = out_.data() + effectAt_ + 8;
+    const float xyz[3] = {static_cast<float>(spark.position.x), static_cast<float>(spark.position.y),
+                          static_cast<float>(spark.position.z)};
+    std::memcpy(positions + shown_ * 12, xyz, 12);
+    const float age = std::clamp(spark.age, 0.0f, 1.0f);
+    const auto steps = static_cast<std::uint16_t>(age * 65535.0f + 0.5f);
+    std::memcpy(positions + sparkCount_ * 12 + shown_ * 2, &steps, 2);
+    ++shown_;
+}
+
+void FrameBinaryWriter::closeEffect() {
+    if (effectAt_ == 0) return;
+    char *positions = out_.data() + effectAt_ + 8;
+    std::memmove(positions + shown_ * 12, positions + sparkCount_ * 12, shown_ * 2);
+    const std::uint32_t counts[2] = {static_cast<std::uint32_t>(sparkCount_), static_cast<std::uint32_t>(shown_)};
+    std::memcpy(out_.data() + effectAt_, counts, 8);
+    out_.resize(effectAt_ + 8 + shown_ * 14);
+    out_.resize(out_.size() + (4 - out_.size() % 4) % 4, '\0');
+    effectAt_ = 0;
+}
+
+std::string FrameBinaryWriter::finish(double milliseconds) {
+    closeEffect();
+    std::memcpy(out_.data() + 12, &effects_, 4);
+    std::memcpy(out_.data() + 24, &milliseconds, 8);
+    return std::move(out_);
 }
 
 std::string frameJson(const EncodedFrame &frame) {

@@ -8,9 +8,9 @@
 //          8   int32   frame
 //         12   uint32  effect count E
 //         16   float64 time in seconds
-//         24   float64 milliseconds the module took for the frame
-//         32   float64 milliseconds the encoding took
-//         40   E times: uint32 spark count n, uint32 sparks shown m,
+//         24   float64 milliseconds the frame took on the server (the
+//                      module's calls, each spark encoded as it came)
+//         32   E times: uint32 spark count n, uint32 sparks shown m,
 //              float32 x y z of each spark shown, in spark order (3m),
 //              uint16 the age of each, clamped to 0..1 in steps of 1/65535
 //              (m), zero bytes up to a multiple of 4. A position too large
@@ -23,6 +23,8 @@
 //   infinite or undefined number as the string "inf", "-inf" or "nan".
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,16 +33,40 @@
 
 namespace plix::studio {
 
+// Builds the binary form while the module hands out the sparks: nothing of
+// the frame is kept but what is sent.
+class FrameBinaryWriter final : public geometry::SparkVisitor {
+public:
+    FrameBinaryWriter(int frame, double time);
+    void effect(std::size_t sparkCount) override;
+    void spark(const geometry::SparkSample &spark) override;
+    // The whole answer; `milliseconds`: the time the frame took.
+    std::string finish(double milliseconds);
+
+private:
+    void closeEffect();
+
+    std::string out_;
+    std::uint32_t effects_ = 0;
+    std::size_t effectAt_ = 0; // where the open effect's counts lie; 0: none open
+    std::size_t sparkCount_ = 0, shown_ = 0;
+};
+
+// Every spark of a frame, kept as it comes (for the exact text form).
+class FrameSparksCopy final : public geometry::SparkVisitor {
+public:
+    void effect(std::size_t sparkCount) override { sparks.emplace_back().reserve(sparkCount); }
+    void spark(const geometry::SparkSample &spark) override { sparks.back().push_back(spark); }
+    geometry::FrameSparks sparks;
+};
+
 struct EncodedFrame {
     int frame = 0;
     double time = 0.0;
-    double moduleMilliseconds = 0.0;
     const geometry::FrameSparks *sparks = nullptr;
     const std::vector<StudioEffect> *effects = nullptr; // names for the JSON form
 };
 
-// Encodes straight from the sparks, timing itself (the encoding's milliseconds).
-std::string frameBinary(const EncodedFrame &frame);
 std::string frameJson(const EncodedFrame &frame);
 
 } // namespace plix::studio

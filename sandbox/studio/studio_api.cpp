@@ -182,18 +182,22 @@ ApiResponse StudioApi::countsResponse() const {
 ApiResponse StudioApi::frameResponse(int frame, const std::string &format) const {
     if (format != "binary" && format != "json") return errorResponse(400, "format is binary (the default) or json");
     const double time = frame / scene_.fps; // the time the module was given with the frame
-    if (format == "binary") // encoded on the module thread, straight from the model's buffer
+    if (format == "binary") // encoded on the module thread as the module hands out the sparks
         return moduleThread_.call([this, frame, time] {
             const auto started = std::chrono::steady_clock::now();
-            const geometry::FrameSparks &sparks = model_.frame(frame);
+            FrameBinaryWriter writer(frame, time);
+            model_.frame(frame, writer);
             const double milliseconds =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            return ApiResponse{200, "application/octet-stream",
-                               frameBinary({frame, time, milliseconds, &sparks, &scene_.effects}), {}};
+            return ApiResponse{200, "application/octet-stream", writer.finish(milliseconds), {}};
         });
     // The exact text takes long for many sparks: written off the module thread, from a copy.
-    const geometry::FrameSparks sparks = moduleThread_.call([this, frame] { return model_.frame(frame); });
-    return {200, "application/json", frameJson({frame, time, 0.0, &sparks, &scene_.effects}), {}};
+    const geometry::FrameSparks sparks = moduleThread_.call([this, frame] {
+        FrameSparksCopy copy;
+        model_.frame(frame, copy);
+        return std::move(copy.sparks);
+    });
+    return {200, "application/json", frameJson({frame, time, &sparks, &scene_.effects}), {}};
 }
 
 ApiResponse StudioApi::panelResponse(std::size_t effect) const {

@@ -64,9 +64,9 @@ public:
     // are left to count.
     virtual StudioCounts counts() = 0;
     virtual bool countStep() = 0;
-    // Every effect's sparks at a frame, effects in scene order: the model's
-    // own buffer, reused from frame to frame, valid until the next call.
-    virtual const geometry::FrameSparks &frame(int frame) = 0;
+    // Every effect's sparks at a frame, handed to `visitor` as they come
+    // (effects in scene order), kept nowhere.
+    virtual void frame(int frame, geometry::SparkVisitor &visitor) = 0;
     // The effect's panel: its controls in the module's order with the values
     // they show now. Throws std::out_of_range for an unknown effect.
     virtual std::vector<standin::PanelControl> panel(std::size_t effect) = 0;

@@ -18,11 +18,13 @@ constexpr unsigned int parkingId = PLIX_ID4('a', 'v', 'o', 'i');
 // on any screen, and never memory in proportion to a long scene's frames.
 constexpr long long countedFrames = 600;
 
-std::vector<long long> inFlightPerEffect(const geometry::FrameSparks &sparks) {
+// The sparks shown in flight of each effect of a frame, counted as they come.
+class InFlightCounter final : public geometry::SparkVisitor {
+public:
+    void effect(std::size_t) override { counts.push_back(0); }
+    void spark(const geometry::SparkSample &spark) override { counts.back() += geometry::shownInFlight(spark) ? 1 : 0; }
     std::vector<long long> counts;
-    for (const auto &effect : sparks) counts.push_back(geometry::inFlightCount(effect));
-    return counts;
-}
+};
 
 } // namespace
 
@@ -70,7 +72,9 @@ studio::StudioScene StudioSession::scene() {
     long long busiest = 0;
     for (long long i = 0; i < tries; ++i) {
         const int f = tries == 1 ? scene.firstFrame : spreadFrame(scene.firstFrame, scene.lastFrame, i, tries);
-        const std::vector<long long> inFlight = inFlightPerEffect(frame(f));
+        InFlightCounter counter;
+        frame(f, counter);
+        const std::vector<long long> &inFlight = counter.counts;
         long long total = 0;
         for (const long long n : inFlight) total += n;
         sampled.emplace_back(f, total);
@@ -105,17 +109,16 @@ studio::StudioCounts StudioSession::counts() {
 
 bool StudioSession::countStep() {
     if (counted_ >= counts_.frames.size()) return false;
-    const std::vector<long long> inFlight = inFlightPerEffect(frame(counts_.frames[counted_]));
+    InFlightCounter counter;
+    frame(counts_.frames[counted_], counter);
+    const std::vector<long long> &inFlight = counter.counts;
     for (std::size_t e = 0; e < inFlight.size() && e < counts_.inFlight.size(); ++e)
         counts_.inFlight[e][counted_] = inFlight[e];
     ++counted_;
     return counted_ < counts_.frames.size();
 }
 
-const geometry::FrameSparks &StudioSession::frame(int frame) {
-    effects_.playFrame(frame, frame_);
-    return frame_;
-}
+void StudioSession::frame(int frame, geometry::SparkVisitor &visitor) { effects_.playFrame(frame, visitor); }
 
 void *StudioSession::panelOf(std::size_t effect) {
     void *&panel = panels_.at(effect);

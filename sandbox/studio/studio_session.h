@@ -26,7 +26,7 @@ public:
     std::vector<std::string> notes() override;
     studio::StudioCounts counts() override;
     bool countStep() override;
-    const geometry::FrameSparks &frame(int frame) override;
+    void frame(int frame, geometry::SparkVisitor &visitor) override;
     std::vector<standin::PanelControl> panel(std::size_t effect) override;
     bool enter(std::size_t effect, unsigned int id, const standin::PanelValue &value) override;
     std::string save() override;
@@ -42,7 +42,6 @@ private:
     std::vector<void *> panels_; // one panel per effect, built when first shown
     studio::StudioCounts counts_;
     std::size_t counted_ = 0; // frames of counts_ counted since the last edit
-    geometry::FrameSparks frame_; // the last frame asked: its memory serves the next
 };
 
 } // namespace plix::sandbox

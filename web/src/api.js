@@ -51,11 +51,8 @@ export function decodeFrame(buffer) {
   if (magic !== 'PLXF' || view.getUint32(4, true) !== 2) throw new StudioApiError('the frame is not in the expected format');
   const frame = view.getInt32(8, true);
   const effectCount = view.getUint32(12, true);
-  const out = {
-    frame, time: view.getFloat64(16, true), moduleMs: view.getFloat64(24, true), encodeMs: view.getFloat64(32, true),
-    effects: [],
-  };
-  let offset = 40;
+  const out = { frame, time: view.getFloat64(16, true), serverMs: view.getFloat64(24, true), effects: [] };
+  let offset = 32;
   for (let e = 0; e < effectCount; ++e) {
     const count = view.getUint32(offset, true);
     const shown = view.getUint32(offset + 4, true);

@@ -15,7 +15,7 @@ import { CountChart } from './count_chart.js';
 const $ = (id) => document.getElementById(id);
 const state = {
   ready: false, busy: false, frameShown: null, editsMade: 0, editsShown: 0, saves: 0,
-  sparksInFlight: 0, moduleMs: null, drawMs: null, requestToDrawnMs: null, error: null,
+  sparksInFlight: 0, serverMs: null, drawMs: null, requestToDrawnMs: null, error: null,
   computingAfterMs: 100, computingNotes: 0, drawing: null, framesAskedAhead: 0,
 };
 window.studio = { state };
@@ -31,7 +31,7 @@ function showStatus(decoded, timings) {
   state.sparksInFlight = inFlight;
   $('status').classList.remove('error');
   $('status').textContent =
-    `${inFlight.toLocaleString('en')} sparks in flight · module ${decoded.moduleMs.toFixed(1)} ms` +
+    `${inFlight.toLocaleString('en')} sparks in flight · module ${decoded.serverMs.toFixed(1)} ms` +
     ` · draw ${timings.drawMs.toFixed(1)} ms · request to drawn ${timings.requestToDrawnMs.toFixed(1)} ms`;
 }
 
@@ -126,7 +126,7 @@ class FrameLoader {
     this.viewport.finishDrawing();
     const drawn = performance.now();
     const timings = {
-      moduleMs: decoded.moduleMs, encodeMs: decoded.encodeMs, fetchMs: received - requested,
+      serverMs: decoded.serverMs, fetchMs: received - requested,
       decodeMs: decodedAt - received, drawMs: drawn - decodedAt, requestToDrawnMs: drawn - requested,
     };
     showStatus(decoded, timings);

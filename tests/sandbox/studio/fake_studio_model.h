@@ -41,12 +41,16 @@ public:
     std::vector<std::string> notes() override { return {"a note"}; }
     studio::StudioCounts counts() override { return {{-2, 3}, {{4, -1}, {0, 1}}, 0, false}; }
     bool countStep() override { return false; }
-    const geometry::FrameSparks &frame(int frame) override {
+    void frame(int frame, geometry::SparkVisitor &visitor) override {
         note();
         const double f = frame;
-        return frame_ = {{{{f, 0.5, -1.0 / 3.0}, 0.1f, false}, {{-100, -100, 0}, 0.75f, true},
+        const geometry::FrameSparks sparks = {{{{f, 0.5, -1.0 / 3.0}, 0.1f, false}, {{-100, -100, 0}, 0.75f, true},
                  {{1e300, -0.0, 2.5}, 1.0f / 3.0f, false}},
                 {{{f * 2, 1, 2}, 0.0f, false}, {{3, 4, 5}, 0.5f, false}}};
+        for (const auto &effect : sparks) {
+            visitor.effect(effect.size());
+            for (const geometry::SparkSample &spark : effect) visitor.spark(spark);
+        }
     }
 
     std::vector<standin::PanelControl> panel(std::size_t effect) override {
@@ -91,7 +95,6 @@ private:
     }
     std::mutex mutex_;
     std::vector<std::thread::id> threads_;
-    geometry::FrameSparks frame_;
 };
 
 } // namespace plix::testing

@@ -126,15 +126,14 @@ TEST_F(StudioApiTest, AnswersAFrameInTheBinaryLayout) {
     ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.contentType, "application/octet-stream");
     const std::string &b = response.body;
-    ASSERT_EQ(b.size(), 40u + (8 + 2 * 14) + (8 + 2 * 14));
+    ASSERT_EQ(b.size(), 32u + (8 + 2 * 14) + (8 + 2 * 14));
     EXPECT_EQ(b.substr(0, 4), "PLXF");
     EXPECT_EQ(at<std::uint32_t>(b, 4), 2u);
     EXPECT_EQ(at<std::int32_t>(b, 8), 2);
     EXPECT_EQ(at<std::uint32_t>(b, 12), 2u);
     EXPECT_EQ(at<double>(b, 16), 2 / 25.0);
     EXPECT_GE(at<double>(b, 24), 0.0);
-    EXPECT_GE(at<double>(b, 32), 0.0);
-    std::size_t o = 40;
+    std::size_t o = 32;
     EXPECT_EQ(at<std::uint32_t>(b, o), 3u);
     EXPECT_EQ(at<std::uint32_t>(b, o + 4), 2u); // shown in flight
     o += 8;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace plix::geometry {
@@ -62,6 +63,16 @@ using FrameSparks = std::vector<std::vector<SparkSample>>;
 // Their velocities, spark for spark (scene units per second, measured by the
 // host; zero when parked), when a frame is asked for them.
 using FrameVelocities = std::vector<std::vector<Vec3>>;
+
+// What a frame's sparks are handed to as they come, where they need not be
+// kept: each effect in scene order, announced with its spark count, then its
+// sparks in point order.
+class SparkVisitor {
+public:
+    virtual ~SparkVisitor() = default;
+    virtual void effect(std::size_t sparkCount) = 0;
+    virtual void spark(const SparkSample &spark) = 0;
+};
 
 // How many of an effect's sparks are shown in flight.
 inline long long inFlightCount(const std::vector<SparkSample> &sparks) {
