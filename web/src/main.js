@@ -56,10 +56,10 @@ class ComputingNote {
   }
 }
 
-// Keeps one frame request in flight; while one runs, only the newest wish is
-// kept, so scrubbing never queues up stale frames. While the timeline plays,
-// the frame it will want next is asked for as soon as a frame has come, so
-// the server computes it while the page draws this one.
+// Keeps one frame request in flight, and one asked ahead: while one runs,
+// only the newest wish is kept, so scrubbing never queues up stale frames,
+// and the next frame is asked for as soon as a frame has come, so the
+// server computes it while the page draws this one.
 class FrameLoader {
   constructor(api, viewport, computing, nextFrame) {
     this.api = api;
@@ -108,18 +108,25 @@ class FrameLoader {
     return this.api.frameBuffer(frame);
   }
 
+  // Asks for the next frame before this one is drawn, so that the server
+  // computes it meanwhile: the frame already wanted (the slider moved on),
+  // else while playing the one playback reaches by the time this one is drawn.
+  #askAhead(frame) {
+    const wanted = this.wanted;
+    const next = wanted ? (wanted.edits === state.editsMade ? wanted.frame : null)
+                        : this.nextFrame?.(frame, state.drawMs ?? 0);
+    if (next === null || next === undefined || (!wanted && next === frame)) return;
+    const response = this.api.frameBuffer(next);
+    response.catch(() => {}); // a frame asked ahead that fails is asked again when wanted
+    this.ahead = { frame: next, edits: state.editsMade, response };
+  }
+
   // Requests, decodes and draws one frame; the times in milliseconds.
   async show(frame) {
     const requested = performance.now();
     const buffer = await this.#request(frame);
     const received = performance.now();
-    // Wanted next: the frame playback reaches by the time this one is drawn.
-    const next = this.nextFrame?.(frame, state.drawMs ?? 0);
-    if (next !== null && next !== undefined && next !== frame) {
-      const response = this.api.frameBuffer(next);
-      response.catch(() => {}); // a frame asked ahead that fails is asked again when wanted
-      this.ahead = { frame: next, edits: state.editsMade, response };
-    }
+    this.#askAhead(frame);
     const decoded = decodeFrame(buffer);
     const decodedAt = performance.now();
     this.viewport.showFrame(decoded);
