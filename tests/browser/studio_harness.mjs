@@ -188,66 +188,63 @@ export async function enterValue(page, label, text) {
   }, before, { timeout: 120000 });
 }
 
-// Pixels of the viewport's canvas as it is on screen, counted in the page
-// from a screenshot: those in the sparks' colours (warm: red at least green
-// at least blue, red bright, some green, unlike the grid's greys and the
-// axes' pure hues).
-export async function warmPixels(page) {
-  const png = await page.locator('#view').screenshot();
-  return page.evaluate(async (base64) => {
-    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    const { data } = context.getImageData(0, 0, bitmap.width, bitmap.height);
-    let warm = 0;
-    for (let i = 0; i < data.length; i += 4) {
-      const [r, g, b] = [data[i], data[i + 1], data[i + 2]];
-      if (r >= 140 && g >= 20 && r >= g && g >= b && r - b >= 20) ++warm;
-    }
-    return warm;
-  }, png.toString('base64'));
+// Runs in the page: a PNG (base64) read into a map of its pixels in the
+// sparks' colours (warm: red at least green at least blue, red bright, some
+// green, unlike the grid's greys and the axes' pure hues), and their count.
+async function warmMapInPage(base64) {
+  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext('2d');
+  context.drawImage(bitmap, 0, 0);
+  const { data } = context.getImageData(0, 0, bitmap.width, bitmap.height);
+  const warm = new Uint8Array(bitmap.width * bitmap.height);
+  let count = 0;
+  for (let k = 0; k < warm.length; ++k) {
+    const [r, g, b] = [data[4 * k], data[4 * k + 1], data[4 * k + 2]];
+    warm[k] = r >= 140 && g >= 20 && r >= g && g >= b && r - b >= 20 ? 1 : 0;
+    count += warm[k];
+  }
+  return { warm, width: bitmap.width, height: bitmap.height, count };
 }
 
-// Two screenshots of the viewport compared in the page: the pixels in the
-// sparks' colours in each, and those warm in one with no warm pixel at or
-// next to the same place in the other (a spark's edge may fall a pixel
-// apart: GPUs snap points to a fraction of a pixel).
+// Runs in the page: two warm maps compared; those warm in one with no warm
+// pixel at or next to the same place in the other.
+function pixelsApartInPage(ma, mb) {
+  const { width, height } = ma;
+  const near = (map, x, y) => {
+    for (let dy = -1; dy <= 1; ++dy)
+      for (let dx = -1; dx <= 1; ++dx) {
+        const [nx, ny] = [x + dx, y + dy];
+        if (nx >= 0 && ny >= 0 && nx < width && ny < height && map.warm[ny * width + nx]) return true;
+      }
+    return false;
+  };
+  let apart = 0;
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) {
+      const k = y * width + x;
+      if ((ma.warm[k] && !near(mb, x, y)) || (mb.warm[k] && !near(ma, x, y))) ++apart;
+    }
+  return apart;
+}
+
+// The page's functions above as an expression (evaluated as text, so the
+// page's own rules on scripts do not apply to it).
+const inPage = (fn, ...args) => `(${fn})(${args.map((a) => JSON.stringify(a)).join(', ')})`;
+
+// Pixels of the viewport's canvas as it is on screen in the sparks' colours.
+export async function warmPixels(page) {
+  const png = await page.locator('#view').screenshot();
+  return page.evaluate(`${inPage(warmMapInPage, png.toString('base64'))}.then((map) => map.count)`);
+}
+
+// Two screenshots of the viewport compared: the warm pixels in each, and
+// those warm in one with no warm pixel at or next to the same place in the
+// other (a spark's edge may fall a pixel apart: GPUs snap points to a
+// fraction of a pixel).
 export async function compareWarmPixels(page, pngA, pngB) {
-  return page.evaluate(async ([a, b]) => {
-    const warmMap = async (base64) => {
-      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(bitmap, 0, 0);
-      const { data } = context.getImageData(0, 0, bitmap.width, bitmap.height);
-      const warm = new Uint8Array(bitmap.width * bitmap.height);
-      for (let k = 0; k < warm.length; ++k) {
-        const [r, g, bl] = [data[4 * k], data[4 * k + 1], data[4 * k + 2]];
-        warm[k] = r >= 140 && g >= 20 && r >= g && g >= bl && r - bl >= 20 ? 1 : 0;
-      }
-      return { warm, width: bitmap.width, height: bitmap.height };
-    };
-    const [ma, mb] = [await warmMap(a), await warmMap(b)];
-    const { width, height } = ma;
-    const near = (map, x, y) => {
-      for (let dy = -1; dy <= 1; ++dy)
-        for (let dx = -1; dx <= 1; ++dx) {
-          const [nx, ny] = [x + dx, y + dy];
-          if (nx >= 0 && ny >= 0 && nx < width && ny < height && map.warm[ny * width + nx]) return true;
-        }
-      return false;
-    };
-    const out = { a: 0, b: 0, apart: 0 };
-    for (let y = 0; y < height; ++y)
-      for (let x = 0; x < width; ++x) {
-        const k = y * width + x;
-        out.a += ma.warm[k];
-        out.b += mb.warm[k];
-        if ((ma.warm[k] && !near(mb, x, y)) || (mb.warm[k] && !near(ma, x, y))) ++out.apart;
-      }
-    return out;
-  }, [pngA.toString('base64'), pngB.toString('base64')]);
+  return page.evaluate(`Promise.all([${inPage(warmMapInPage, pngA.toString('base64'))},
+                                     ${inPage(warmMapInPage, pngB.toString('base64'))}])
+    .then(([a, b]) => ({ a: a.count, b: b.count, apart: (${pixelsApartInPage})(a, b) }))`);
 }

@@ -18,6 +18,10 @@ for (let i = 0; i < colourSteps; ++i) {
   colours[i] = (0xff << 24 | b << 16 | g << 8 | r) >>> 0;
 }
 
+// The pixels (first, and one past the last) whose centres lie within `half`
+// of `at` on one axis, within the image: a point's square as the GPU fills it.
+const span = (at, half, limit) => [Math.max(0, Math.ceil(at - half - 0.5)), Math.min(limit, Math.ceil(at + half - 0.5))];
+
 // Draws points into an RGBA image with a depth buffer, rows from the top
 // down as a 2D canvas takes them; no spark: transparent.
 export class SplatImage {
@@ -44,6 +48,7 @@ export class SplatImage {
     this.project = projection(m, w, h);
     const half = size / 2;
     const [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15] = m;
+    // The projection as in projection() below, written out: this runs for every spark.
     for (const { positions, ages, shown } of effects) {
       for (let i = 0; i < shown; ++i) {
         const x = positions[3 * i], y = positions[3 * i + 1], z = positions[3 * i + 2];
@@ -55,9 +60,7 @@ export class SplatImage {
         // Clipped as the GPU clips a point: by its centre.
         if (!(nz >= -1 && nz <= 1 && nx >= -1 && nx <= 1 && ny >= -1 && ny <= 1)) continue;
         const sx = (nx * 0.5 + 0.5) * w, sy = (0.5 - ny * 0.5) * h; // rows from the top
-        // The pixels whose centres lie in the point's square.
-        const x0 = Math.max(0, Math.ceil(sx - half - 0.5)), x1 = Math.min(w, Math.ceil(sx + half - 0.5));
-        const y0 = Math.max(0, Math.ceil(sy - half - 0.5)), y1 = Math.min(h, Math.ceil(sy + half - 0.5));
+        const [x0, x1] = span(sx, half, w), [y0, y1] = span(sy, half, h);
         const colour = colours[ages[i] >> colourShift];
         for (let py = y0; py < y1; ++py) {
           const row = py * w;
@@ -77,9 +80,7 @@ export class SplatImage {
   mark([x, y, z], size, colour) {
     const at = this.project(x, y, z);
     if (!at) return;
-    const half = size / 2;
-    const x0 = Math.max(0, Math.ceil(at[0] - half - 0.5)), x1 = Math.min(this.width, Math.ceil(at[0] + half - 0.5));
-    const y0 = Math.max(0, Math.ceil(at[1] - half - 0.5)), y1 = Math.min(this.height, Math.ceil(at[1] + half - 0.5));
+    const [x0, x1] = span(at[0], size / 2, this.width), [y0, y1] = span(at[1], size / 2, this.height);
     for (let py = y0; py < y1; ++py) this.pixels.fill(colour, py * this.width + x0, py * this.width + Math.max(x0, x1));
   }
 }
