@@ -345,6 +345,27 @@ describe('many sparks, drawn fast', () => {
     await page.getByRole('button', { name: 'Pause' }).click();
     await page.close();
   });
+
+  test('a frame asked ahead that fails is asked again when it is wanted, and playback goes on', async () => {
+    const { page } = await openAt('frame=10');
+    const failed = new Set();
+    await page.route('**/api/frame/**', async (route) => {
+      const frame = Number(new URL(route.request().url()).pathname.split('/').pop());
+      if (frame >= 13 && frame % 2 === 1 && !failed.has(frame)) { // once playing: the first request of each odd frame fails
+        failed.add(frame);
+        await route.fulfill({ status: 500, contentType: 'application/json', body: '{"error":"lost"}' });
+      } else {
+        await route.continue();
+      }
+    });
+    await page.getByRole('combobox', { name: 'Playback speed' }).selectOption('0.25');
+    await page.getByRole('button', { name: 'Play' }).click();
+    await page.waitForFunction(() => window.studio.state.framesAskedAgain >= 2 && window.studio.state.frameShown >= 18,
+                               null, { timeout: 60000 });
+    await page.getByRole('button', { name: 'Pause' }).click();
+    assert.ok(failed.size >= 2, `frames failed once: ${[...failed]}`);
+    await page.close();
+  });
 });
 
 describe('the server refuses what it must', () => {

@@ -5,7 +5,8 @@
 // ready, frameShown, editsMade and editsShown (a frame drawn after the last
 // edit has editsShown === editsMade), busy, error, the timings of the last
 // frame, drawing ('points' or 'splat': who draws the sparks), how often the
-// "computing" note was shown, and how many frames played were asked ahead.
+// "computing" note was shown, how many frames played were asked ahead, and
+// how many of those were asked again after the first answer failed.
 import { StudioApi, decodeFrame } from './api.js';
 import { PanelView } from './panel.js';
 import { Timeline } from './timeline.js';
@@ -16,7 +17,7 @@ const $ = (id) => document.getElementById(id);
 const state = {
   ready: false, busy: false, frameShown: null, editsMade: 0, editsShown: 0, saves: 0,
   sparksInFlight: 0, serverMs: null, drawMs: null, requestToDrawnMs: null, error: null,
-  computingAfterMs: 100, computingNotes: 0, drawing: null, framesAskedAhead: 0,
+  computingAfterMs: 100, computingNotes: 0, drawing: null, framesAskedAhead: 0, framesAskedAgain: 0,
 };
 window.studio = { state };
 
@@ -103,7 +104,10 @@ class FrameLoader {
     this.ahead = null;
     if (ahead && ahead.frame === frame && ahead.edits === edits) {
       state.framesAskedAhead += 1;
-      return ahead.response;
+      return ahead.response.catch(() => { // failed ahead: asked again
+        state.framesAskedAgain += 1;
+        return this.api.frameBuffer(frame);
+      });
     }
     return this.api.frameBuffer(frame);
   }
@@ -117,7 +121,7 @@ class FrameLoader {
                         : this.nextFrame?.(frame, state.drawMs ?? 0);
     if (next === null || next === undefined || (!wanted && next === frame)) return;
     const response = this.api.frameBuffer(next);
-    response.catch(() => {}); // a frame asked ahead that fails is asked again when wanted
+    response.catch(() => {}); // a failure shows only if the frame is wanted and fails again
     this.ahead = { frame: next, edits: state.editsMade, response };
   }
 
