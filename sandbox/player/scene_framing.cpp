@@ -32,12 +32,17 @@ SceneFraming frameScene(SceneEffects &effects, int sampleFrames,
     for (const auto &path : framing.paths)
         for (const geometry::Vec3 &point : path) framing.fit.include(preview::projectToView(point));
     const long long samples = std::min<long long>(frames, std::max(sampleFrames, 1));
-    geometry::FrameSparks sparks; // its memory serves every sample
+    // Each spark fitted as it comes: a sample frame is never kept.
+    struct Fitter final : geometry::SparkVisitor {
+        explicit Fitter(preview::ViewFit &fit) : fit(fit) {}
+        void effect(std::size_t) override {}
+        void spark(const geometry::SparkSample &spark) override {
+            if (geometry::shownInFlight(spark)) fit.include(preview::projectToView(spark.position));
+        }
+        preview::ViewFit &fit;
+    } fitter(framing.fit);
     for (long long i = 0; i < samples; ++i) {
-        effects.playFrame(spreadFrame(scene.firstFrame, scene.lastFrame, i, samples), sparks);
-        for (const auto &effect : sparks)
-            for (const geometry::SparkSample &spark : effect)
-                if (geometry::shownInFlight(spark)) framing.fit.include(preview::projectToView(spark.position));
+        effects.playFrame(spreadFrame(scene.firstFrame, scene.lastFrame, i, samples), fitter);
         if (sampled) sampled(i + 1, samples);
     }
     return framing;
