@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-build-test}/plix-sandbox"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+studio=""
+trap '[ -n "$studio" ] && kill "$studio" 2>/dev/null; rm -rf "$work"' EXIT # a studio left by a failure too
+trap 'exit 130' INT TERM # stopped: the same clean-up
 echo "| points | outputs | frames | peak resident MB | bytes per spark |"
 echo "|---|---|---|---|---|"
 for points in 1000000 10000000; do
@@ -28,7 +30,10 @@ for points in 1000000 10000000; do
   if command -v curl > /dev/null && "$program" studio --help > /dev/null 2>&1; then
     "$program" studio --port 0 "$work/cloud.scene" > "$work/studio.log" 2> /dev/null &
     studio=$!
-    until grep -qm1 'token=[0-9a-f]\{32\}$' "$work/studio.log"; do sleep 0.2; done # the whole first line
+    until grep -qm1 'token=[0-9a-f]\{32\}$' "$work/studio.log"; do # the whole first line
+      kill -0 "$studio" 2>/dev/null || { echo "play-memory: the studio ended before its URL" >&2; exit 1; }
+      sleep 0.2
+    done
     url="$(head -1 "$work/studio.log")"
     for frame in 40 41 42 43 44; do
       curl -sf -o /dev/null -H "X-Plix-Token: ${url#*token=}" "${url%/?token=*}/api/frame/$frame"
@@ -36,6 +41,7 @@ for points in 1000000 10000000; do
     kb=$(awk '/^VmHWM/ {print $2}' "/proc/$studio/status")
     kill "$studio"
     wait "$studio" || true
+    studio=""
     echo "| $points | studio, 5 frames asked | 40-44 | $((kb / 1024)) | $((kb * 1024 / points)) |"
   fi
 done

@@ -98,7 +98,12 @@ int studio(const StudioOptions &options, std::ostream &out, std::ostream &err) {
         serverEnded = true;
     });
     while (!stopRequested() && !serverEnded) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    server.stop();
+    // The server's stop does nothing before its loop runs, so a stop asked
+    // for while the studio started is asked again until the loop has ended.
+    while (!serverEnded) {
+        server.stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     serving.join();
     if (!stopRequested() && !served) throw SandboxError("the studio's server stopped: it could not accept connections");
     err << "plix-sandbox: studio stopped" << std::endl;

@@ -38,7 +38,8 @@ public:
     // Answers requests until stop(); false when the server failed.
     bool serve(const StudioApi &api);
     // From any thread: no new requests; serve() returns once the requests
-    // being answered are done.
+    // being answered are done. Before serve() has begun to listen it does
+    // nothing: ask again until serve() has returned.
     void stop();
 
 private:

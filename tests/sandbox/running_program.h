@@ -70,16 +70,26 @@ public:
         return text;
     }
 
+    // Sends `signal` and waits at most `wait` for the end: the exit status
+    // (as waitpid gives it), or -1 when the program is still running.
+    int stop(int signal, std::chrono::milliseconds wait) {
+        ::kill(pid_, signal);
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (!ended() && std::chrono::steady_clock::now() < deadline) ::usleep(20 * 1000);
+        return done_ ? status_ : -1;
+    }
+
 private:
     bool ended() {
         if (done_) return true;
-        done_ = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        done_ = ::waitpid(pid_, &status_, WNOHANG) == pid_;
         return done_;
     }
 
     pid_t pid_ = -1;
     int out_ = -1;
     bool done_ = false;
+    int status_ = 0;
     std::string buffered_;
 };
 

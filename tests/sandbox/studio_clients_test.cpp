@@ -9,9 +9,11 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -202,6 +204,21 @@ TEST(StudioClients, ALongScenesPathsComeSampled) {
     EXPECT_LT(answer.size(), 12u * 2000 * 80) << "at most 2000 points a path";
     EXPECT_NE(answer.find("\"frames\":[0,500,"), std::string::npos) << answer.substr(0, 300);
     EXPECT_NE(answer.find(",999999]"), std::string::npos);
+}
+
+// A stop asked for while the studio still starts (here: right after its URL,
+// while it looks for the opening frame of a large object) ends it cleanly
+// once started; it used to be lost, and the studio served on for ever.
+TEST(StudioClients, AStopAskedForWhileItStartsEndsIt) {
+    plix::testing::TempFolder folder;
+    const auto scene = folder.write("large.scene", "fps 30\nframes 0 89\nobject Cloud\n  points 200000\n  effect\n");
+    for (int signal : {SIGTERM, SIGINT}) {
+        Studio studio({scene.string()});
+        ASSERT_GT(studio.port, 0) << studio.url;
+        const int status = studio.program.stop(signal, 60s);
+        ASSERT_NE(status, -1) << "the studio still runs 60 s after signal " << signal;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << " after signal " << signal;
+    }
 }
 
 // "--listen 0" is every address (0.0.0.0): the URL printed is one a browser
