@@ -2,8 +2,8 @@
 // headless Chromium (WebGL by SwiftShader): the built-in scene, and one
 // object of 10^5 and one of 10^6 points with nearly every spark in flight.
 // Each figure is the median of several frames asked one at a time (the page
-// requests, decodes, uploads, draws and reads one pixel back, so the GPU has
-// finished); the module's own time and the drawing's are shown beside it.
+// requests, decodes, draws and reads one pixel back, so the GPU has
+// finished), with each step's share beside it (see the table's legend below).
 //
 //   node bench/studio/studio_frame_bench.mjs      (environment as for tests/browser)
 //   cmake --build BUILD --target bench_studio

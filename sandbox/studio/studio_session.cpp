@@ -18,13 +18,16 @@ constexpr unsigned int parkingId = PLIX_ID4('a', 'v', 'o', 'i');
 // on any screen, and never memory in proportion to a long scene's frames.
 constexpr long long countedFrames = 600;
 
-// The sparks shown in flight of each effect of a frame, counted as they come.
-class InFlightCounter final : public geometry::SparkVisitor {
-public:
-    void effect(std::size_t) override { counts.push_back(0); }
-    void spark(const geometry::SparkSample &spark) override { counts.back() += geometry::shownInFlight(spark) ? 1 : 0; }
-    std::vector<long long> counts;
-};
+// The sparks shown in flight of each effect at a frame, counted as they come.
+std::vector<long long> inFlightPerEffect(SceneEffects &effects, int frame) {
+    struct Counter final : geometry::SparkVisitor {
+        void effect(std::size_t) override { counts.push_back(0); }
+        void spark(const geometry::SparkSample &spark) override { counts.back() += geometry::shownInFlight(spark) ? 1 : 0; }
+        std::vector<long long> counts;
+    } counter;
+    effects.playFrame(frame, counter);
+    return std::move(counter.counts);
+}
 
 } // namespace
 
@@ -72,9 +75,7 @@ studio::StudioScene StudioSession::scene() {
     long long busiest = 0;
     for (long long i = 0; i < tries; ++i) {
         const int f = tries == 1 ? scene.firstFrame : spreadFrame(scene.firstFrame, scene.lastFrame, i, tries);
-        InFlightCounter counter;
-        frame(f, counter);
-        const std::vector<long long> &inFlight = counter.counts;
+        const std::vector<long long> inFlight = inFlightPerEffect(effects_, f);
         long long total = 0;
         for (const long long n : inFlight) total += n;
         sampled.emplace_back(f, total);
@@ -109,9 +110,7 @@ studio::StudioCounts StudioSession::counts() {
 
 bool StudioSession::countStep() {
     if (counted_ >= counts_.frames.size()) return false;
-    InFlightCounter counter;
-    frame(counts_.frames[counted_], counter);
-    const std::vector<long long> &inFlight = counter.counts;
+    const std::vector<long long> inFlight = inFlightPerEffect(effects_, counts_.frames[counted_]);
     for (std::size_t e = 0; e < inFlight.size() && e < counts_.inFlight.size(); ++e)
         counts_.inFlight[e][counted_] = inFlight[e];
     ++counted_;

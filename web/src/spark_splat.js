@@ -45,7 +45,6 @@ export class SplatImage {
     const { width: w, height: h, pixels, depth } = this;
     pixels.fill(0);
     depth.fill(Infinity);
-    this.project = projection(m, w, h);
     const half = size / 2;
     const [m0, m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12, m13, m14, m15] = m;
     // The projection as in projection() below, written out: this runs for every spark.
@@ -76,9 +75,10 @@ export class SplatImage {
     }
   }
 
-  // A square of `size` pixels over whatever is there, centred on a point.
-  mark([x, y, z], size, colour) {
-    const at = this.project(x, y, z);
+  // A square of `size` pixels over whatever is there, centred on a point
+  // (m as for draw).
+  mark([x, y, z], m, size, colour) {
+    const at = projection(m, this.width, this.height)(x, y, z);
     if (!at) return;
     const [x0, x1] = span(at[0], size / 2, this.width), [y0, y1] = span(at[1], size / 2, this.height);
     for (let py = y0; py < y1; ++py) this.pixels.fill(colour, py * this.width + x0, py * this.width + Math.max(x0, x1));
@@ -135,8 +135,9 @@ export class SparkSplat {
     if (width === 0 || height === 0) return;
     camera.updateMatrixWorld();
     this.viewProjection.multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse);
-    this.image.draw(this.effects, this.viewProjection.elements, sparkSize * this.pixelRatio);
-    for (const marker of this.markers) this.image.mark(marker, markerSize * this.pixelRatio, rgbaWord(markerColour));
+    const m = this.viewProjection.elements;
+    this.image.draw(this.effects, m, sparkSize * this.pixelRatio);
+    for (const marker of this.markers) this.image.mark(marker, m, markerSize * this.pixelRatio, rgbaWord(markerColour));
     this.context.putImageData(this.image.imageData, 0, 0);
   }
 }
